@@ -1,0 +1,19 @@
+#include "report.hpp"
+
+// Write errors are not looked at: the report has no one else to tell, and a failed write must
+// change neither what is written next nor the exit status.
+
+void print_matrix(const matrix &m, std::FILE *out)
+{
+	for (const auto &row : m) {
+		for (const std::int32_t value : row) {
+			(void)std::fprintf(out, "%3d", value);
+		}
+		(void)std::fprintf(out, "\n");
+	}
+}
+
+void print_result(const max_result &result, std::FILE *out)
+{
+	(void)std::fprintf(out, "\nmax=%d,row=%d,colum=%d\n", result.max, result.row, result.colum);
+}
