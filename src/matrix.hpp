@@ -18,23 +18,23 @@ constexpr matrix BUILT_IN_MATRIX = {{
 }};
 
 struct max_result {
-	std::int32_t max;
-	std::int32_t row;
-	std::int32_t colum;
+    std::int32_t max;
+    std::int32_t row;
+    std::int32_t colum;
 };
 
 // Of several elements equal to the largest, the first in row-major order wins.
 constexpr max_result find_max(const matrix &m)
 {
-	max_result result = {m[0][0], 0, 0};
-	for (std::size_t r = 0; r < ROWS; ++r) {
-		for (std::size_t c = 0; c < COLS; ++c) {
-			if (m[r][c] > result.max) {
-				result = {m[r][c], static_cast<std::int32_t>(r), static_cast<std::int32_t>(c)};
-			}
-		}
-	}
-	return result;
+    max_result result = {m[0][0], 0, 0};
+    for (std::size_t r = 0; r < ROWS; ++r) {
+        for (std::size_t c = 0; c < COLS; ++c) {
+            if (m[r][c] > result.max) {
+                result = {m[r][c], static_cast<std::int32_t>(r), static_cast<std::int32_t>(c)};
+            }
+        }
+    }
+    return result;
 }
 
 #endif

@@ -5,15 +5,15 @@
 
 void print_matrix(const matrix &m, std::FILE *out)
 {
-	for (const auto &row : m) {
-		for (const std::int32_t value : row) {
-			(void)std::fprintf(out, "%3d", value);
-		}
-		(void)std::fprintf(out, "\n");
-	}
+    for (const auto &row : m) {
+        for (const std::int32_t value : row) {
+            (void)std::fprintf(out, "%3d", value);
+        }
+        (void)std::fprintf(out, "\n");
+    }
 }
 
 void print_result(const max_result &result, std::FILE *out)
 {
-	(void)std::fprintf(out, "\nmax=%d,row=%d,colum=%d\n", result.max, result.row, result.colum);
+    (void)std::fprintf(out, "\nmax=%d,row=%d,colum=%d\n", result.max, result.row, result.colum);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "console.hpp"
 
 #ifndef _WIN32
@@ -10,44 +12,43 @@
 namespace {
 
 struct status_case {
-	const char *name;
-	int system_result;
-	int expected;
+    const char *name;
+    int system_result;
+    int expected;
 };
 
 #ifdef _WIN32
 
 // Windows' std::system gives the interpreter's exit code: it passes through as it is.
-const status_case CASES[] = {
-    {"success", 0, 0},
-    {"exit code 1", 1, 1},
-    {"exit code 255", 255, 255},
-    {"a large exit code", 32512, 32512},
-    {"no interpreter", -1, -1},
+constexpr std::array CASES = {
+    status_case{"success", 0, 0},           status_case{"exit code 1", 1, 1},
+    status_case{"exit code 255", 255, 255}, status_case{"a large exit code", 32512, 32512},
+    status_case{"no interpreter", -1, -1},
 };
 
 #else
 
 // POSIX std::system gives a wait status.
-const status_case CASES[] = {
-    {"exited 0", W_EXITCODE(0, 0), 0},
-    {"exited 1", W_EXITCODE(1, 0), 1},
-    {"exited 127: command not found", W_EXITCODE(127, 0), 127},
-    {"exited 255", W_EXITCODE(255, 0), 255},
-    {"ended by SIGTERM", W_EXITCODE(0, SIGTERM), 128 + SIGTERM},
-    {"ended by SIGKILL", W_EXITCODE(0, SIGKILL), 128 + SIGKILL},
-    {"ended by SIGSEGV with a core dump", W_EXITCODE(0, SIGSEGV) | WCOREFLAG, 128 + SIGSEGV},
-    {"no interpreter", -1, -1},
+constexpr std::array CASES = {
+    status_case{"exited 0", W_EXITCODE(0, 0), 0},
+    status_case{"exited 1", W_EXITCODE(1, 0), 1},
+    status_case{"exited 127: command not found", W_EXITCODE(127, 0), 127},
+    status_case{"exited 255", W_EXITCODE(255, 0), 255},
+    status_case{"ended by SIGTERM", W_EXITCODE(0, SIGTERM), 128 + SIGTERM},
+    status_case{"ended by SIGKILL", W_EXITCODE(0, SIGKILL), 128 + SIGKILL},
+    status_case{"ended by SIGSEGV with a core dump", W_EXITCODE(0, SIGSEGV) | WCOREFLAG,
+                128 + SIGSEGV},
+    status_case{"no interpreter", -1, -1},
 };
 
 #endif
 
 TEST(interpreter_status, table_of_system_results)
 {
-	for (const auto &c : CASES) {
-		SCOPED_TRACE(c.name);
-		EXPECT_EQ(interpreter_status(c.system_result), c.expected);
-	}
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(interpreter_status(c.system_result), c.expected);
+    }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 # usage: posix.sh CASE PROGRAM EXPECTED_REPORT
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (valgrind, say).
 set -u
+# shellcheck disable=SC3045 # dash and bash have ulimit -c
 ulimit -c 0 # a PAUSE that dies of SIGSEGV leaves no core behind
 
 case_name=$1
 program=$2
 report=$3
+case $program in /*) ;; *) program=$PWD/$program ;; esac
+case $report in /*) ;; *) report=$PWD/$report ;; esac
 
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -20,10 +23,16 @@ fail() {
 	exit 1
 }
 
+# launch [ARG...]: the program, started with SIGPIPE at its default, or as $pipe_signal says
+# (default or ignore).
+launch() {
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	env --"${pipe_signal:-default}"-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" "$@"
+}
+
 # run [ARG...]: the program's stdout in out, stderr in err, exit status in status.
 run() {
-	# shellcheck disable=SC2086 # the runner is a command line of its own
-	${MATRIX_MAX_RUNNER:-} "$program" "$@" >out 2>err
+	launch "$@" >out 2>err
 	status=$?
 }
 
@@ -97,12 +106,13 @@ interpreter_status)
 broken_stdout)
 	# A report that cannot be written changes nothing else: no death by SIGPIPE, the same status.
 	mkfifo pipe
-	exec 3<>pipe 4>pipe 3<&-  # fd 4: a pipe's write end whose reader has gone
+	# shellcheck disable=SC2094 # fd 4: the write end of a pipe whose only reader has gone
+	exec 3<>pipe 4>pipe 3<&-
 	for target in 'pipe with no reader' '/dev/full' 'closed'; do
 		case $target in
-		pipe*) env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" >&4 2>err ;;
-		/dev/full) env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" >/dev/full 2>err ;;
-		closed) env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" >&- 2>err ;;
+		pipe*) launch >&4 2>err ;;
+		/dev/full) launch >/dev/full 2>err ;;
+		closed) launch >&- 2>err ;;
 		esac
 		status=$?
 		[ "$status" -eq 127 ] || fail "stdout $target: exit status $status, expected 127"
@@ -115,10 +125,10 @@ signal_dispositions)
 	substitute_pause 'env --list-signal-handling true 2>&1 | grep -q "^PIPE.*IGNORE" && exit 10
 		exit 20'
 	for entry in default:20 ignore:10; do
-		env --"${entry%:*}"-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" >out 2>err
-		status=$?
+		pipe_signal=${entry%:*}
+		run
 		[ "$status" -eq "${entry#*:}" ] ||
-			fail "started with SIGPIPE ${entry%:*}: PAUSE reported $status, expected ${entry#*:}"
+			fail "started with SIGPIPE $pipe_signal: PAUSE reported $status, expected ${entry#*:}"
 		expect_report out
 	done
 	;;
@@ -126,7 +136,7 @@ signal_dispositions)
 output_order)
 	# Nothing is flushed before PAUSE: sent to one file, the interpreter's words come first.
 	run_merged() {
-		${MATRIX_MAX_RUNNER:-} "$program" >merged 2>&1
+		launch >merged 2>&1
 		status=$?
 	}
 	run_merged
