@@ -11,17 +11,6 @@ ulimit -c 0 # a PAUSE that dies of SIGSEGV leaves no core behind
 case_name=$1
 program=$2
 report=$3
-case $program in /*) ;; *) program=$PWD/$program ;; esac
-case $report in /*) ;; *) report=$PWD/$report ;; esac
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() {
-	printf 'FAIL (%s): %s\n' "$case_name" "$*" >&2
-	exit 1
-}
 
 # launch [ARG...]: the program, started with SIGPIPE at its default, or as $pipe_signal says
 # (default or ignore).
@@ -30,23 +19,9 @@ launch() {
 	env --"${pipe_signal:-default}"-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" "$@"
 }
 
-# run [ARG...]: the program's stdout in out, stderr in err, exit status in status.
-run() {
-	launch "$@" >out 2>err
-	status=$?
-}
-
-expect_status() {
-	[ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
-}
-
-expect_report() {
-	cmp "$report" "$1" >&2 || fail "$1 is not the expected report"
-}
-
-expect_quiet_stderr() {
-	[ ! -s err ] || fail "unexpected output on stderr: $(cat err)"
-}
+# shellcheck source=tests/e2e/common.sh
+. "$(dirname "$0")/common.sh"
+program=$(absolute "$program")
 
 expect_shell_complaint() {
 	grep -q 'PAUSE.*not found' "$1" || fail "no complaint from the shell about PAUSE in $1"

@@ -1,0 +1,16 @@
+# Windows, cross-built with MinGW-w64 for the target named by MINGW_TRIPLE; the tests run under
+# Wine. Included by the toolchain file of each target.
+set(CMAKE_SYSTEM_NAME Windows)
+
+# The -posix compilers give GoogleTest the std::mutex it needs; its build asks for C as well.
+set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})

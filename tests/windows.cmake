@@ -1,0 +1,42 @@
+# The tests on Windows, run under Wine in a prefix of this build tree's own.
+
+# Wine finds no MinGW runtime DLLs: the tests, like the program, carry what they need.
+target_link_options(unit_tests PRIVATE -static)
+add_executable(fake_interpreter fake_interpreter.cpp)
+target_link_options(fake_interpreter PRIVATE -static)
+matrix_max_strict(fake_interpreter)
+
+# One Wine process for all the unit tests.
+add_test(NAME unit COMMAND unit_tests)
+
+foreach(case IN ITEMS key waits_at_pause arguments_ignored interpreter_status no_interpreter)
+  add_test(NAME e2e.${case}
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows.sh ${case} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:matrix_max> ${report} $<TARGET_FILE:fake_interpreter>)
+endforeach()
+
+# What the program imports: system DLLs only.
+add_test(NAME build.imports
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/imports.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:matrix_max>
+                 KERNEL32.dll msvcrt.dll)
+
+# The prefix is made once and kept; its wineserver is stopped when the tests are done, so that
+# no process is left running.
+get_filename_component(wine_dir ${CMAKE_CROSSCOMPILING_EMULATOR} DIRECTORY)
+find_program(WINEBOOT wineboot HINTS ${wine_dir} REQUIRED)
+find_program(WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
+add_test(NAME wine.start COMMAND ${WINEBOOT} --init)
+add_test(NAME wine.stop COMMAND sh -c "\"$0\" --kill; \"$0\" --wait" ${WINESERVER})
+
+get_property(tests DIRECTORY PROPERTY TESTS)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(wine_arch win32)
+else()
+  set(wine_arch win64)
+endif()
+set_tests_properties(${tests} PROPERTIES ENVIRONMENT
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${wine_arch};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+list(REMOVE_ITEM tests wine.start wine.stop)
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
