@@ -4,10 +4,10 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   message(FATAL_ERROR "matrix_max builds with GCC or Clang, not ${CMAKE_CXX_COMPILER_ID}")
 endif()
 
-# Strict warnings, all of them errors.
+# Strict warnings; the presets make them errors (CMAKE_COMPILE_WARNING_AS_ERROR).
 function(matrix_max_strict target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror
+    -Wall -Wextra -Wpedantic
     -Wconversion -Wsign-conversion -Wshadow -Wold-style-cast -Wcast-qual -Wcast-align
     -Wformat=2 -Wundef -Wnull-dereference -Wdouble-promotion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wmissing-declarations

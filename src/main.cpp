@@ -6,13 +6,11 @@
 
 int main()
 {
+    // However stdout is buffered, no write to it may end the program.
+    ignore_broken_pipe();
+
     const max_result result = find_max(BUILT_IN_MATRIX);
     print_matrix(BUILT_IN_MATRIX);
     print_result(result);
-
-    // The interpreter starts with the signal dispositions we were started with; only after it
-    // has ended may the report, still buffered when stdout is a pipe, meet a reader that is gone.
-    const int status = interpreter_status(pause_console());
-    ignore_broken_pipe();
-    return status;
+    return interpreter_status(pause_console());
 }

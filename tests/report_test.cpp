@@ -13,13 +13,17 @@ namespace {
 constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
 
-// What write(out) puts on a stream, byte for byte.
+// What write(out) puts on a stream, byte for byte. The stream is a file of the test's own in
+// the test's temporary directory: tmpfile() may want to write where a user may not.
 template <typename Write>
 std::string written_by(Write write)
 {
-    std::FILE *out = std::tmpfile();
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = ::testing::TempDir() + "matrix_max_" + test->test_suite_name() + "_" +
+                             test->name() + ".out";
+    std::FILE *out = std::fopen(path.c_str(), "w+b");
     if (out == nullptr) {
-        ADD_FAILURE() << "no temporary file";
+        ADD_FAILURE() << "cannot open " << path;
         return {};
     }
     write(out);
@@ -29,6 +33,7 @@ std::string written_by(Write write)
         text.push_back(static_cast<char>(ch));
     }
     (void)std::fclose(out);
+    (void)std::remove(path.c_str());
     return text;
 }
 

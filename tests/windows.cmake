@@ -1,18 +1,32 @@
 # The tests on Windows, run under Wine in a prefix of this build tree's own.
 
+find_program(WINE wine)
+if(NOT WINE)
+  message(FATAL_ERROR "The Windows tests run under Wine, and no wine was found on PATH. "
+                      "Install Wine, or configure with -DBUILD_TESTING=OFF to build the program alone.")
+endif()
+get_filename_component(wine_dir ${WINE} DIRECTORY)
+find_program(WINEBOOT wineboot HINTS ${wine_dir} REQUIRED)
+find_program(WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
+
 # Wine finds no MinGW runtime DLLs: the tests, like the program, carry what they need.
 target_link_options(unit_tests PRIVATE -static)
-add_executable(fake_interpreter fake_interpreter.cpp)
-target_link_options(fake_interpreter PRIVATE -static)
-matrix_max_strict(fake_interpreter)
+set_property(TARGET unit_tests PROPERTY CROSSCOMPILING_EMULATOR ${WINE})
+foreach(helper IN ITEMS fake_interpreter exit_code)
+  add_executable(${helper} ${helper}.cpp)
+  target_link_options(${helper} PRIVATE -static)
+  matrix_max_strict(${helper})
+endforeach()
 
 # One Wine process for all the unit tests.
 add_test(NAME unit COMMAND unit_tests)
 
-foreach(case IN ITEMS key waits_at_pause arguments_ignored interpreter_status no_interpreter)
+foreach(case IN ITEMS key waits_at_pause arguments_ignored interpreter_status no_interpreter
+                      terminal)
   add_test(NAME e2e.${case}
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows.sh ${case} ${CMAKE_CROSSCOMPILING_EMULATOR}
-                   $<TARGET_FILE:matrix_max> ${report} $<TARGET_FILE:fake_interpreter>)
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows.sh ${case} ${WINE}
+                   $<TARGET_FILE:matrix_max> ${report} $<TARGET_FILE:fake_interpreter>
+                   $<TARGET_FILE:exit_code>)
 endforeach()
 
 # What the program imports: system DLLs only.
@@ -22,9 +36,6 @@ add_test(NAME build.imports
 
 # The prefix is made once and kept; its wineserver is stopped when the tests are done, so that
 # no process is left running.
-get_filename_component(wine_dir ${CMAKE_CROSSCOMPILING_EMULATOR} DIRECTORY)
-find_program(WINEBOOT wineboot HINTS ${wine_dir} REQUIRED)
-find_program(WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
 add_test(NAME wine.start COMMAND ${WINEBOOT} --init)
 add_test(NAME wine.stop COMMAND sh -c "\"$0\" --kill; \"$0\" --wait" ${WINESERVER})
 

@@ -1,5 +1,5 @@
-# Windows, cross-built with MinGW-w64 for the target named by MINGW_TRIPLE; the tests run under
-# Wine. Included by the toolchain file of each target.
+# Windows, cross-built with MinGW-w64 for the target named by MINGW_TRIPLE. Included by the
+# toolchain file of each target. Building needs the cross compiler alone; the tests find Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 
 # The -posix compilers give GoogleTest the std::mutex it needs; its build asks for C as well.
@@ -11,6 +11,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})

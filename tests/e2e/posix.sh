@@ -5,18 +5,18 @@
 # usage: posix.sh CASE PROGRAM EXPECTED_REPORT
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (valgrind, say).
 set -u
-# shellcheck disable=SC3045 # dash and bash have ulimit -c
-ulimit -c 0 # a PAUSE that dies of SIGSEGV leaves no core behind
 
 case_name=$1
 program=$2
 report=$3
 
 # launch [ARG...]: the program, started with SIGPIPE at its default, or as $pipe_signal says
-# (default or ignore).
+# (default or ignore), and with stdout buffered as the C library chooses, or as $buffering says
+# (stdbuf's -oL or -o0).
 launch() {
 	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
-	env --"${pipe_signal:-default}"-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program" "$@"
+	env --"${pipe_signal:-default}"-signal=PIPE ${buffering:+stdbuf $buffering} \
+		${MATRIX_MAX_RUNNER:-} "$program" "$@"
 }
 
 # shellcheck source=tests/e2e/common.sh
@@ -34,6 +34,13 @@ substitute_pause() {
 	chmod +x bin/PAUSE
 	PATH=$work/bin:$PATH
 	export PATH
+}
+
+# A pipe whose only reader has gone, open for writing on descriptor 4.
+dead_pipe() {
+	mkfifo pipe
+	# shellcheck disable=SC2094 # the pipe is opened twice on purpose
+	exec 3<>pipe 4>pipe 3<&-
 }
 
 case $case_name in
@@ -59,30 +66,29 @@ arguments_ignored)
 	;;
 
 interpreter_status)
-	# What ends PAUSE decides the exit status, and the program adds nothing to stdout or
-	# stderr. Of a death by a signal the shell may say a word on stderr itself.
-	while read -r expected stderr body; do
+	# How the interpreter ends decides the exit status, and the program adds nothing to stdout
+	# or stderr. A PAUSE that exits ends the interpreter with its own exit code; in the last
+	# rows PAUSE kills the interpreter, the program's own child, with a signal.
+	while read -r expected body; do
 		substitute_pause "$body"
 		run
 		expect_status "$expected"
 		expect_report out
-		[ "$stderr" = any ] || expect_quiet_stderr
+		expect_quiet_stderr
 	done <<-'CASES'
-		0 quiet exit 0
-		1 quiet exit 1
-		42 quiet exit 42
-		255 quiet exit 255
-		143 any kill -TERM $$
-		137 any kill -KILL $$
-		139 any kill -SEGV $$
+		0 exit 0
+		1 exit 1
+		42 exit 42
+		255 exit 255
+		143 [ "$(cat /proc/$PPID/comm)" = sh ] && kill -TERM $PPID; exit 99
+		137 [ "$(cat /proc/$PPID/comm)" = sh ] && kill -KILL $PPID; exit 99
+		129 [ "$(cat /proc/$PPID/comm)" = sh ] && kill -HUP $PPID; exit 99
 	CASES
 	;;
 
 broken_stdout)
 	# A report that cannot be written changes nothing else: no death by SIGPIPE, the same status.
-	mkfifo pipe
-	# shellcheck disable=SC2094 # fd 4: the write end of a pipe whose only reader has gone
-	exec 3<>pipe 4>pipe 3<&-
+	dead_pipe
 	for target in 'pipe with no reader' '/dev/full' 'closed'; do
 		case $target in
 		pipe*) launch >&4 2>err ;;
@@ -96,15 +102,28 @@ broken_stdout)
 	;;
 
 signal_dispositions)
-	# PAUSE starts with SIGPIPE as the program found it, whatever the program does with it.
-	substitute_pause 'env --list-signal-handling true 2>&1 | grep -q "^PIPE.*IGNORE" && exit 10
+	# However stdout is buffered, the program lives to hand PAUSE over, even when each write
+	# meets a pipe with no reader; and PAUSE starts with SIGPIPE as the program found it.
+	substitute_pause 'touch ran
+		env --list-signal-handling true 2>&1 | grep -q "^PIPE.*IGNORE" && exit 10
 		exit 20'
-	for entry in default:20 ignore:10; do
-		pipe_signal=${entry%:*}
-		run
-		[ "$status" -eq "${entry#*:}" ] ||
-			fail "started with SIGPIPE $pipe_signal: PAUSE reported $status, expected ${entry#*:}"
-		expect_report out
+	dead_pipe
+	for buffering in '' -oL -o0; do
+		for entry in default:20 ignore:10; do
+			pipe_signal=${entry%:*}
+			expected=${entry#*:}
+			what="stdout buffered ${buffering:-as usual}, SIGPIPE ${pipe_signal}"
+			run
+			[ "$status" -eq "$expected" ] || fail "$what: status $status, expected $expected"
+			expect_report out
+
+			rm -f ran
+			launch >&4 2>err
+			status=$?
+			[ -e ran ] || fail "$what, stdout a pipe with no reader: PAUSE did not run"
+			[ "$status" -eq "$expected" ] ||
+				fail "$what, stdout a pipe with no reader: status $status, expected $expected"
+		done
 	done
 	;;
 
@@ -126,6 +145,27 @@ output_order)
 	expect_status 0
 	{ echo "Press any key"; cat "$report"; } >expected
 	cmp expected merged >&2 || fail "merged output is not PAUSE's line and then the report"
+	;;
+
+reads_no_input)
+	# All that comes on standard input is left for the interpreter.
+	substitute_pause 'cat >got'
+	printf 'typed ahead\nand more\n' >typed
+	run <typed
+	expect_status 0
+	expect_report out
+	cmp typed got >&2 || fail "PAUSE did not get all of the program's standard input"
+	;;
+
+terminal)
+	# On a terminal each write is on the screen when it returns: the report stands above the
+	# shell's complaint about PAUSE, which comes only after the report.
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	start_in_terminal env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program"
+	wait_until 60 terminal_command_ended || fail "the program still runs after 60 seconds"
+	expect_report_on_screen "$report" 'sh: 1: PAUSE: not found'
+	status=$(terminal_status)
+	expect_status 127
 	;;
 
 *)

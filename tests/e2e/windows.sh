@@ -2,9 +2,8 @@
 # End-to-end cases for Windows, run under Wine: the program against the real command
 # interpreter and against a stand-in, checked byte for byte, and the status it ends with.
 #
-# usage: windows.sh CASE WINE PROGRAM EXPECTED_REPORT FAKE_INTERPRETER
+# usage: windows.sh CASE WINE PROGRAM EXPECTED_REPORT FAKE_INTERPRETER EXIT_CODE
 # WINEPREFIX and the rest of Wine's environment come from the caller.
-# shellcheck source-path=SCRIPTDIR
 set -u
 
 case_name=$1
@@ -12,17 +11,23 @@ wine=$2
 program=$3
 report=$4
 fake_interpreter=$5
+exit_code=$6
 
+# launch [ARG...]: the program, started by exit_code, which leaves its whole 32-bit exit code
+# in the file status. The Linux host would see only the low 8 bits.
 launch() {
-	"$wine" "$program" "$@"
+	rm -f status
+	"$wine" "$exit_code" status "$(windows_path "$program")" "$@"
 }
 
 # shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
 program=$(absolute "$program")
 fake_interpreter=$(absolute "$fake_interpreter")
+exit_code=$(absolute "$exit_code")
 
-# The text stream ends each line with CR LF.
+# The text stream ends each line with CR LF; a terminal shows the lines without.
+report_lf=$report
 sed 's/$/\r/' "$report" >report.crlf
 report=$work/report.crlf
 
@@ -31,12 +36,10 @@ windows_path() {
 	printf 'Z:%s\n' "$1" | sed 's|/|\\|g'
 }
 
-# run_in_cmd SETTINGS: the program started by the interpreter after the Windows environment
-# settings SETTINGS ("set NAME=VALUE& ..."), which Wine does not take from Linux; the
-# interpreter ends with the program's status. Output as run's.
-run_in_cmd() {
-	"$wine" cmd /c "$1 $(windows_path "$program")" </dev/null >out 2>err
-	status=$?
+# run [ARG...]: as run always does, with status the program's own exit code, all of it.
+run() {
+	launch "$@" >out 2>err || fail "exit_code could not run the program: $(cat err)"
+	status=$(cat status) || fail "exit_code left no status"
 }
 
 # expect_report_and_prompt: out holds the report's bytes, whole, and the interpreter's PAUSE
@@ -60,6 +63,7 @@ key)
 	run <key
 	expect_status 0
 	expect_report_and_prompt
+	expect_quiet_stderr
 	;;
 
 waits_at_pause)
@@ -71,18 +75,14 @@ waits_at_pause)
 	sleep 2
 	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed"
 	printf 'x' >&3
-	tries=0
-	while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 100 ]; do
-		sleep 0.1
-		tries=$((tries + 1))
-	done
-	if kill -0 "$pid" 2>/dev/null; then
+	# shellcheck disable=SC2016 # evaluated by wait_until
+	if ! wait_until 10 eval '! kill -0 "$pid" 2>/dev/null'; then
 		kill "$pid"
 		fail "the program still waits 10 seconds after a key"
 	fi
-	wait "$pid"
-	status=$?
+	wait "$pid" || fail "exit_code could not run the program: $(cat err)"
 	exec 3>&-
+	status=$(cat status)
 	expect_status 0
 	expect_report_and_prompt
 	;;
@@ -94,27 +94,52 @@ arguments_ignored)
 		expect_status 0
 		expect_report_and_prompt
 	done
+	run '' </dev/null
+	expect_status 0
+	expect_report_and_prompt
 	;;
 
 interpreter_status)
-	# The interpreter named by COMSPEC runs "PAUSE"; its exit code is the program's, unchanged.
-	for code in 0 1 42 255; do
-		FAKE_INTERPRETER_STATUS=$code
-		export FAKE_INTERPRETER_STATUS
-		run_in_cmd "set COMSPEC=$(windows_path "$fake_interpreter")&"
-		expect_status "$code"
+	# The interpreter named by COMSPEC is handed "PAUSE" and all of the program's standard
+	# input; its exit code, all 32 bits, is the program's. The program writes nothing else.
+	EXIT_CODE_COMSPEC=$(windows_path "$fake_interpreter")
+	FAKE_INTERPRETER_LOG=log
+	export EXIT_CODE_COMSPEC FAKE_INTERPRETER_LOG FAKE_INTERPRETER_STATUS
+	printf 'typed ahead\nand more\n' >typed
+	{ printf '/c\nPAUSE\n'; cat typed; } >expected_log
+	for FAKE_INTERPRETER_STATUS in 0 1 42 255 256 65535 3221225786 4294967294; do
+		run <typed
+		expect_status "$FAKE_INTERPRETER_STATUS"
 		expect_report out
-		[ "$(tail -n 1 err | tr -d '\r')" = PAUSE ] ||
-			fail "the interpreter was not handed PAUSE: $(cat err)"
+		expect_quiet_stderr
+		cmp expected_log log >&2 || fail "the interpreter was not handed PAUSE and all the input"
 	done
 	;;
 
 no_interpreter)
-	# With no COMSPEC and an empty PATH no interpreter is found: the report is written all the
-	# same, and the status is -1, which Linux sees as 255.
-	run_in_cmd "set COMSPEC=& set PATH=&"
-	expect_status 255
+	# With no COMSPEC and no PATH no interpreter is found: the report is written all the same,
+	# and the status is -1, 4294967295 as an unsigned exit code.
+	EXIT_CODE_COMSPEC='' EXIT_CODE_PATH=''
+	export EXIT_CODE_COMSPEC EXIT_CODE_PATH
+	run </dev/null
+	expect_status 4294967295
 	expect_report out
+	expect_quiet_stderr
+	;;
+
+terminal)
+	# In Wine's console on a terminal the report is on the screen before the interpreter's
+	# prompt; the program then waits for one key, with no Enter, and exits 0.
+	start_in_terminal "$wine" "$program"
+	wait_until 120 eval 'screen | grep -q "Press any key"' ||
+		fail "no PAUSE prompt on the screen within 120 seconds: $(screen)"
+	expect_report_on_screen "$report_lf" 'Press any key'
+	sleep 2
+	! terminal_command_ended || fail "the program did not wait at PAUSE"
+	terminal send-keys x
+	wait_until 10 terminal_command_ended || fail "the program still waits 10 seconds after a key"
+	status=$(terminal_status)
+	expect_status 0
 	;;
 
 *)

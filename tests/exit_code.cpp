@@ -1,0 +1,106 @@
+// Runs a Windows program and writes its exit code, all 32 bits of it as an unsigned decimal
+// number, to a file: a Linux host that runs Wine sees only the low 8 bits.
+//
+// usage: exit_code FILE PROGRAM [ARG...]
+//
+// The program gets this process's standard handles. Wine makes COMSPEC and PATH from its
+// registry, not from the caller's environment, so the program gets them from EXIT_CODE_COMSPEC
+// and EXIT_CODE_PATH where those are set; an empty value removes the variable.
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Appends arg to a command line, quoted as the C runtime's argument parsing takes it apart.
+void append_argument(std::string &line, const std::string &arg)
+{
+    if (!line.empty()) {
+        line += ' ';
+    }
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+        line += arg;
+        return;
+    }
+    line += '"';
+    std::size_t backslashes = 0;
+    for (const char ch : arg) {
+        if (ch == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes are doubled only where a quote follows them.
+        line.append(ch == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        line += ch;
+    }
+    line.append(2 * backslashes, '\\');
+    line += '"';
+}
+
+struct setting {
+    const char *name;
+    const char *source;
+};
+
+constexpr std::array SETTINGS = {setting{"COMSPEC", "EXIT_CODE_COMSPEC"},
+                                 setting{"PATH", "EXIT_CODE_PATH"}};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        (void)std::fprintf(stderr, "usage: exit_code FILE PROGRAM [ARG...]\n");
+        return 2;
+    }
+    // NOLINTBEGIN(*-pointer-arithmetic)
+    const char *file = argv[1];
+    std::string command_line;
+    for (int i = 2; i < argc; ++i) {
+        append_argument(command_line, argv[i]);
+    }
+    const char *program = argv[2];
+    // NOLINTEND(*-pointer-arithmetic)
+
+    for (const setting &s : SETTINGS) {
+        const char *value = std::getenv(s.source); // NOLINT(concurrency-mt-unsafe)
+        if (value != nullptr) {
+            (void)SetEnvironmentVariableA(s.name, *value == '\0' ? nullptr : value);
+        }
+    }
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process) == FALSE) {
+        (void)std::fprintf(stderr, "exit_code: cannot start %s: error %lu\n", program,
+                           GetLastError());
+        return 1;
+    }
+    DWORD code = 0;
+    const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                        GetExitCodeProcess(process.hProcess, &code) != FALSE;
+    (void)CloseHandle(process.hThread);
+    (void)CloseHandle(process.hProcess);
+    if (!waited) {
+        (void)std::fprintf(stderr, "exit_code: cannot wait for %s\n", program);
+        return 1;
+    }
+
+    std::FILE *out = std::fopen(file, "w");
+    const bool written = out != nullptr && std::fprintf(out, "%lu\n", code) > 0;
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+        (void)std::fprintf(stderr, "exit_code: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}

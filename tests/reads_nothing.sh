@@ -1,0 +1,34 @@
+#!/bin/sh
+# Checks that a binary imports no C library function that reads the environment, a file or
+# standard input. A list of what is denied, not of what is allowed: a compiler may turn one
+# output call into another.
+# usage: reads_nothing.sh OBJDUMP BINARY
+set -u
+objdump=$1
+binary=$2
+
+denied='
+getenv secure_getenv __secure_getenv environ __environ
+open open64 openat openat64 creat creat64 __open_2 __open64_2 __openat_2
+fopen fopen64 freopen freopen64 fdopen
+read pread pread64 readv preadv __read_chk __pread_chk
+fread fread_unlocked __fread_chk fgets fgets_unlocked __fgets_chk gets __gets_chk
+fgetc fgetc_unlocked getc getc_unlocked _IO_getc getchar getchar_unlocked ungetc
+getline getdelim __getdelim stdin _IO_2_1_stdin_
+scanf fscanf vscanf vfscanf __isoc99_scanf __isoc99_fscanf __isoc99_vscanf __isoc99_vfscanf
+__isoc23_scanf __isoc23_fscanf __isoc23_vscanf __isoc23_vfscanf
+'
+
+# The last field of each undefined dynamic symbol, its version cut off.
+imported=$("$objdump" -T "$binary" | awk '$0 ~ /\*UND\*/ { sub(/@.*/, "", $NF); print $NF }') ||
+	exit 1
+[ -n "$imported" ] || {
+	printf 'FAIL: %s imports no symbol at all: is it a dynamic binary?\n' "$binary" >&2
+	exit 1
+}
+# shellcheck disable=SC2086 # one name a word
+found=$(printf '%s\n' "$imported" | grep -Fx "$(printf '%s\n' $denied)")
+if [ -n "$found" ]; then
+	printf 'FAIL: %s imports functions that read input:\n%s\n' "$binary" "$found" >&2
+	exit 1
+fi
