@@ -102,7 +102,10 @@ arguments_ignored)
 interpreter_status)
 	# The interpreter named by COMSPEC is handed "PAUSE" and all of the program's standard
 	# input; its exit code, all 32 bits, is the program's. The program writes nothing else.
-	EXIT_CODE_COMSPEC=$(windows_path "$fake_interpreter")
+	# The C runtime puts COMSPEC at the head of the command line unquoted, so the stand-in
+	# runs from this case's folder, not from a build tree whose path may hold a space.
+	cp "$fake_interpreter" interpreter.exe
+	EXIT_CODE_COMSPEC=$(windows_path "$work/interpreter.exe")
 	FAKE_INTERPRETER_LOG=log
 	export EXIT_CODE_COMSPEC FAKE_INTERPRETER_LOG FAKE_INTERPRETER_STATUS
 	printf 'typed ahead\nand more\n' >typed
