@@ -68,7 +68,8 @@ arguments_ignored)
 interpreter_status)
 	# How the interpreter ends decides the exit status, and the program adds nothing to stdout
 	# or stderr. A PAUSE that exits ends the interpreter with its own exit code; in the last
-	# rows PAUSE kills the interpreter, the program's own child, with a signal.
+	# rows PAUSE kills the interpreter, the program's own child, with a signal (and exits 99,
+	# which fails the row, where its parent is not that shell).
 	while read -r expected body; do
 		substitute_pause "$body"
 		run
