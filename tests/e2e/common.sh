@@ -91,12 +91,14 @@ screen() {
 	terminal capture-pane -p
 }
 
-# expect_report_on_screen REPORT NEXT: the screen's first five rows are those of the file REPORT,
-# and the row after them begins with NEXT.
+# expect_report_on_screen REPORT NEXT: the screen's first rows are the lines of the file
+# REPORT, and the row after them begins with NEXT.
 expect_report_on_screen() {
 	screen >shown
-	head -n 5 shown | cmp -s - "$1" || fail "the report is not at the top of the screen:
+	rows=$(wc -l <"$1")
+	head -n "$rows" shown | cmp -s - "$1" || fail "the report is not at the top of the screen:
 $(cat shown)"
-	sed -n 6p shown | grep -q "^$2" || fail "'$2' does not follow the report on the screen:
+	sed -n "$((rows + 1))p" shown | grep -q "^$2" ||
+		fail "'$2' does not follow the report on the screen:
 $(cat shown)"
 }

@@ -82,7 +82,7 @@ waits_at_pause)
 	fi
 	wait "$pid" || fail "exit_code could not run the program: $(cat err)"
 	exec 3>&-
-	status=$(cat status)
+	status=$(cat status) || fail "exit_code left no status"
 	expect_status 0
 	expect_report_and_prompt
 	;;
