@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::FILE *out = std::fopen(file, "w");
+    std::FILE *out = std::fopen(file, "wb"); // no CR for the shell to read
     const bool written = out != nullptr && std::fprintf(out, "%lu\n", code) > 0;
     if (out == nullptr || std::fclose(out) != 0 || !written) {
         (void)std::fprintf(stderr, "exit_code: cannot write %s\n", file);

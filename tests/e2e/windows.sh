@@ -111,11 +111,14 @@ interpreter_status)
 	printf 'typed ahead\nand more\n' >typed
 	{ printf '/c\nPAUSE\n'; cat typed; } >expected_log
 	for FAKE_INTERPRETER_STATUS in 0 1 42 255 256 65535 3221225786 4294967294; do
+		rm -f log
 		run <typed
+		[ -e log ] || fail "exit code $FAKE_INTERPRETER_STATUS: the interpreter did not run," \
+			"the program exited $status: $(cat err)"
+		cmp expected_log log >&2 || fail "the interpreter was not handed PAUSE and all the input"
 		expect_status "$FAKE_INTERPRETER_STATUS"
 		expect_report out
 		expect_quiet_stderr
-		cmp expected_log log >&2 || fail "the interpreter was not handed PAUSE and all the input"
 	done
 	;;
 
