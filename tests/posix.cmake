@@ -4,7 +4,6 @@ include(GoogleTest)
 gtest_discover_tests(unit_tests TEST_PREFIX "unit.")
 
 # End to end: the built program itself, against the expected report.
-find_program(TMUX tmux REQUIRED)
 find_program(STDBUF stdbuf REQUIRED)
 foreach(case IN ITEMS report arguments_ignored interpreter_status broken_stdout signal_dispositions
                       output_order reads_no_input terminal)
