@@ -200,4 +200,37 @@ case_terminal() {
 	expect_status 127
 }
 
+# report_on_screen: the report's last line is on the screen.
+report_on_screen() {
+	screen | grep -qxF -- "$(tail -n 1 "$report")"
+}
+
+case_typed_ahead() {
+	# A line typed on the terminal before the program starts is there for PAUSE to read: the
+	# program takes nothing from the terminal and throws nothing away. The pane reads nothing
+	# while it waits for the file go, which comes once the line is on the screen, in the
+	# terminal's input; then it starts the program.
+	# shellcheck disable=SC2016 # the stand-in's own code
+	substitute_pause 'IFS= read -r line || exit 1
+		printf "%s\n" "$line" >typed
+		exit 0'
+	# shellcheck disable=SC2016,SC2086 # expanded by the pane's shell; the runner is split
+	start_in_terminal sh -c 'until [ -e "$0" ]; do sleep 0.1; done; exec "$@"' "$work/go" \
+		env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program"
+	terminal send-keys -l 'typed ahead' || fail "tmux cannot type in the terminal"
+	terminal send-keys Enter || fail "tmux cannot type in the terminal"
+	# shellcheck disable=SC2016 # evaluated by wait_until
+	wait_until 10 eval 'screen | grep -qx "typed ahead"' ||
+		fail "the line typed is not on the screen: $(screen)"
+	touch go
+	wait_until 60 report_on_screen ||
+		fail "no report on the screen within 60 seconds: $(screen)"
+	wait_until 10 terminal_command_ended ||
+		fail "PAUSE has read no line 10 seconds after the report: the line typed ahead is lost"
+	status=$(terminal_status)
+	expect_status 0
+	printf 'typed ahead\n' >expected
+	expect_same expected typed "the line typed ahead"
+}
+
 "case_$case_name"
