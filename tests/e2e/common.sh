@@ -52,37 +52,42 @@ need_program() {
 	[ -x "$1" ] || fail "$1 is not executable"
 }
 
-# command_path COMMAND: where COMMAND is, a path made absolute or found on PATH.
+# command_path COMMAND: where COMMAND is, a path made absolute or found on PATH; false where
+# it is not on PATH.
 command_path() {
 	case $1 in
 	*/*) absolute "$1" ;;
-	*) command -v "$1" || fail "no command $1 on PATH" ;;
+	*) command -v "$1" ;;
 	esac
 }
 
 # begin_case: the case's own folder, which it works in. The case reads nothing that its caller
 # types: what a run reads comes from /dev/null unless the case hands it something else.
 begin_case() {
-	work=$(mktemp -d) || fail "no temporary folder"
 	# Whatever ends the case, its terminal goes with it, and its folder where it passed.
 	trap 'end_case $?' EXIT
-	trap 'exit 1' HUP INT TERM
+	trap 'fail "stopped by a signal"' HUP INT TERM
+	work=$(mktemp -d) || fail "no temporary folder"
 	cd "$work" || fail "cannot enter $work"
 	exec </dev/null
 }
 
 end_case() {
 	stop_terminal
-	if [ "$1" -eq 0 ]; then
+	if [ -z "${work:-}" ]; then
+		return
+	elif [ "$1" -eq 0 ]; then
 		rm -rf "$work"
 	elif [ -z "${failed:-}" ]; then
 		printf 'FAIL (%s): the case ended with status %d; kept %s\n' "$case_name" "$1" "$work" >&2
 	fi
 }
 
-# run [ARG...]: the program's stdout in out, stderr in err, exit status in status.
+# run [ARG...]: the program's stdout in out, stderr in err, exit status in status. Runs with
+# redirections are started in a subshell, so that a message of a trap that ends the case is
+# not sent where the run's output goes.
 run() {
-	launch "$@" >out 2>err
+	(launch "$@") >out 2>err
 	status=$?
 }
 

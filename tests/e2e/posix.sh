@@ -122,9 +122,9 @@ case_broken_stdout() {
 	for target in 'pipe with no reader' '/dev/full' 'closed'; do
 		row="stdout $target"
 		case $target in
-		pipe*) launch >&4 2>err ;;
-		/dev/full) launch >/dev/full 2>err ;;
-		closed) launch >&- 2>err ;;
+		pipe*) (launch) >&4 2>err ;;
+		/dev/full) (launch) >/dev/full 2>err ;;
+		closed) (launch) >&- 2>err ;;
 		esac
 		status=$?
 		expect_status 127
@@ -149,7 +149,7 @@ case_signal_dispositions() {
 			expect_report out
 
 			rm -f ran
-			launch >&4 2>err
+			(launch) >&4 2>err
 			status=$?
 			[ -e ran ] || fail "stdout a pipe with no reader: PAUSE did not run"
 			[ "$status" -eq "$expected" ] ||
@@ -161,7 +161,7 @@ case_signal_dispositions() {
 case_output_order() {
 	# Nothing is flushed before PAUSE: sent to one file, the interpreter's words come first.
 	run_merged() {
-		launch >merged 2>&1
+		(launch) >merged 2>&1
 		status=$?
 	}
 	run_merged

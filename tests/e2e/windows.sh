@@ -16,7 +16,7 @@ if [ "${1-}" = --list ]; then
 fi
 [ $# -eq 6 ] || usage
 case_name=$1
-wine=$(command_path "$2")
+wine=$(command_path "$2") || fail "no command $2 on PATH"
 program=$(absolute "$3")
 report=$(absolute "$4")
 fake_interpreter=$(absolute "$5")
@@ -48,7 +48,7 @@ windows_path() {
 
 # run [ARG...]: as run always does, with status the program's own exit code, all of it.
 run() {
-	launch "$@" >out 2>err || fail "exit_code could not run the program: $(cat err)"
+	(launch "$@") >out 2>err || fail "exit_code could not run the program: $(cat err)"
 	status=$(cat status) || fail "exit_code left no status"
 }
 
