@@ -3,14 +3,17 @@
 include(GoogleTest)
 gtest_discover_tests(unit_tests TEST_PREFIX "unit.")
 
-# End to end: the built program itself, against the expected report.
+# End to end: the built program itself, against the expected report, a test for each case that
+# the script defines.
 find_program(STDBUF stdbuf REQUIRED)
-foreach(case IN ITEMS report arguments_ignored interpreter_status broken_stdout signal_dispositions
-                      output_order reads_no_input terminal)
-  add_test(NAME e2e.${case}
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/posix.sh ${case} $<TARGET_FILE:matrix_max> ${report})
+include(e2e/cases.cmake)
+set(e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/e2e/posix.sh)
+e2e_cases(e2e_cases ${e2e_script})
+foreach(case IN LISTS e2e_cases)
+  add_test(NAME e2e.${case} COMMAND sh ${e2e_script} ${case} $<TARGET_FILE:matrix_max> ${report})
   list(APPEND e2e_tests e2e.${case})
 endforeach()
+set_property(TEST ${e2e_tests} PROPERTY LABELS e2e)
 
 if(MATRIX_MAX_VALGRIND)
   find_program(VALGRIND valgrind REQUIRED)

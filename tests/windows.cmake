@@ -21,13 +21,18 @@ endforeach()
 # One Wine process for all the unit tests.
 add_test(NAME unit COMMAND unit_tests)
 
-foreach(case IN ITEMS key waits_at_pause arguments_ignored interpreter_status no_interpreter
-                      terminal)
+# One test for each case that the script defines.
+include(e2e/cases.cmake)
+set(e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows.sh)
+e2e_cases(e2e_cases ${e2e_script})
+foreach(case IN LISTS e2e_cases)
   add_test(NAME e2e.${case}
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows.sh ${case} ${WINE}
+           COMMAND sh ${e2e_script} ${case} ${WINE}
                    $<TARGET_FILE:matrix_max> ${report} $<TARGET_FILE:fake_interpreter>
                    $<TARGET_FILE:exit_code>)
+  list(APPEND e2e_tests e2e.${case})
 endforeach()
+set_property(TEST ${e2e_tests} PROPERTY LABELS e2e)
 
 # What the program imports: system DLLs only.
 add_test(NAME build.imports

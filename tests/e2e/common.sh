@@ -1,8 +1,30 @@
 # shellcheck shell=sh
-# Shared by the end-to-end scripts, which set case_name and report (the expected report) and
-# define launch [ARG...], the way to start the program, before they source this file.
+# Shared by the end-to-end scripts. A script sources this file first, takes its arguments apart
+# with the helpers below, every path made absolute while the folder is still the caller's, then
+# calls begin_case and runs its case. A case is a function case_NAME() at the start of a line of
+# the script: the script lists those names with --list, and CMake makes a test of each.
 
-# shellcheck disable=SC2034,SC2154 # shared variables: set above, read by the scripts
+# shellcheck disable=SC2034,SC2154 # shared variables: set here or in the scripts, read by both
+
+# list_cases: the names of the script's cases, one a line, as the script defines them.
+list_cases() {
+	sed -n 's/^case_\([a-z0-9_]*\)() {$/\1/p' "$0"
+}
+
+# fail MESSAGE...: the case fails, naming its row where it has one, and keeps its folder.
+fail() {
+	printf 'FAIL (%s%s): %s' "${case_name:-?}" "${row:+, $row}" "$*" >&2
+	[ -z "${work:-}" ] || printf '; kept %s' "$work" >&2
+	printf '\n' >&2
+	failed=yes
+	exit 1
+}
+
+# usage: the script was called wrongly; its usage line is in $usage.
+usage() {
+	printf 'usage: %s\n       %s --list\n' "$usage" "${0##*/}" >&2
+	exit 2
+}
 
 absolute() {
 	case $1 in
@@ -11,21 +33,61 @@ absolute() {
 	esac
 }
 
-report=$(absolute "$report")
-work=$(mktemp -d) || exit 1
-# Whatever ends the case, its terminal and its files go with it.
-trap 'stop_terminal; rm -rf "$work"' EXIT
-trap 'exit 1' HUP INT TERM
-cd "$work" || exit 1
-
-fail() {
-	printf 'FAIL (%s): %s\n' "$case_name" "$*" >&2
-	exit 1
+# need_case: $case_name is one of the script's cases.
+need_case() {
+	list_cases | grep -Fqx -- "$case_name" ||
+		fail "no such case; the cases are: $(list_cases | tr '\n' ' ')"
 }
 
-# run [ARG...]: the program's stdout in out, stderr in err, exit status in status.
+# need_file PATH: PATH is a file that can be read.
+need_file() {
+	[ -f "$1" ] || fail "no file $1"
+	[ -r "$1" ] || fail "$1 cannot be read"
+}
+
+# need_program PATH: PATH is a file that can be run. Checked here, so that no status check can
+# pass on the 126 or 127 of the command that would have started it.
+need_program() {
+	[ -f "$1" ] || fail "no program $1"
+	[ -x "$1" ] || fail "$1 is not executable"
+}
+
+# command_path COMMAND: where COMMAND is, a path made absolute or found on PATH; false where
+# it is not on PATH.
+command_path() {
+	case $1 in
+	*/*) absolute "$1" ;;
+	*) command -v "$1" ;;
+	esac
+}
+
+# begin_case: the case's own folder, which it works in. The case reads nothing that its caller
+# types: what a run reads comes from /dev/null unless the case hands it something else.
+begin_case() {
+	# Whatever ends the case, its terminal goes with it, and its folder where it passed.
+	trap 'end_case $?' EXIT
+	trap 'fail "stopped by a signal"' HUP INT TERM
+	work=$(mktemp -d) || fail "no temporary folder"
+	cd "$work" || fail "cannot enter $work"
+	exec </dev/null
+}
+
+end_case() {
+	stop_terminal
+	if [ -z "${work:-}" ]; then
+		return
+	elif [ "$1" -eq 0 ]; then
+		rm -rf "$work"
+	elif [ -z "${failed:-}" ]; then
+		printf 'FAIL (%s): the case ended with status %d; kept %s\n' "$case_name" "$1" "$work" >&2
+	fi
+}
+
+# run [ARG...]: the program's stdout in out, stderr in err, exit status in status. Runs with
+# redirections are started in a subshell, so that a message of a trap that ends the case is
+# not sent where the run's output goes.
 run() {
-	launch "$@" >out 2>err
+	(launch "$@") >out 2>err
 	status=$?
 }
 
@@ -33,9 +95,20 @@ expect_status() {
 	[ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
 }
 
+# expect_same EXPECTED ACTUAL WHAT: the file ACTUAL holds the bytes of the file EXPECTED. Where
+# it does not, a diff of the two as cat -A shows them: a line ends in $, and a CR is ^M.
+expect_same() {
+	cmp -s "$1" "$2" && return
+	shown=${2##*/}
+	cat -A <"$1" >"$shown.expected.shown"
+	cat -A <"$2" >"$shown.shown"
+	diff -u "$shown.expected.shown" "$shown.shown" >&2
+	fail "$2 is not $3 (the diff above shows both as cat -A does)"
+}
+
 # expect_report FILE: FILE holds the expected report, byte for byte.
 expect_report() {
-	cmp "$report" "$1" >&2 || fail "$1 is not the expected report"
+	expect_same "$report" "$1" "the expected report"
 }
 
 expect_quiet_stderr() {
@@ -58,12 +131,12 @@ terminal() {
 	env -u TMUX -u TERM tmux -L "matrix_max_test_$$" -f /dev/null "$@"
 }
 
-# start_in_terminal COMMAND [ARG...]: COMMAND in the terminal. Its status goes to a file when
-# it ends, and the pane stays open, as it was, until the case ends.
+# start_in_terminal COMMAND [ARG...]: COMMAND in the terminal, in the case's folder. Its status
+# goes to a file when it ends, and the pane stays open, as it was, until the case ends.
 start_in_terminal() {
 	terminal_started=yes
 	# shellcheck disable=SC2016 # expanded by the shell in the pane
-	terminal new-session -d -x 80 -y 24 \
+	terminal new-session -d -x 80 -y 24 -c "$work" \
 		sh -c '"$@"; echo $? >"$0.new" && mv "$0.new" "$0" && exec sleep 3600' \
 		"$work/terminal.status" "$@" || fail "tmux cannot start a terminal"
 }
@@ -92,13 +165,13 @@ screen() {
 }
 
 # expect_report_on_screen REPORT NEXT: the screen's first rows are the lines of the file
-# REPORT, and the row after them begins with NEXT.
+# REPORT, and the whole row after them matches the extended regular expression NEXT.
 expect_report_on_screen() {
 	screen >shown
 	rows=$(wc -l <"$1")
 	head -n "$rows" shown | cmp -s - "$1" || fail "the report is not at the top of the screen:
 $(cat shown)"
-	sed -n "$((rows + 1))p" shown | grep -q "^$2" ||
-		fail "'$2' does not follow the report on the screen:
+	sed -n "$((rows + 1))p" shown | grep -Eqx -- "$2" ||
+		fail "no row matching '$2' follows the report on the screen:
 $(cat shown)"
 }

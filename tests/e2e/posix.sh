@@ -3,25 +3,40 @@
 # writes and the status it ends with.
 #
 # usage: posix.sh CASE PROGRAM EXPECTED_REPORT
+#        posix.sh --list
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (valgrind, say).
 set -u
-
-case_name=$1
-program=$2
-report=$3
-
-# launch [ARG...]: the program, started with SIGPIPE at its default, or as $pipe_signal says
-# (default or ignore), and with stdout buffered as the C library chooses, or as $buffering says
-# (stdbuf's -oL or -o0).
-launch() {
-	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
-	env --"${pipe_signal:-default}"-signal=PIPE ${buffering:+stdbuf $buffering} \
-		${MATRIX_MAX_RUNNER:-} "$program" "$@"
-}
+usage='posix.sh CASE PROGRAM EXPECTED_REPORT'
 
 # shellcheck source=tests/e2e/common.sh
 . "$(dirname "$0")/common.sh"
-program=$(absolute "$program")
+if [ "${1-}" = --list ]; then
+	list_cases
+	exit
+fi
+[ $# -eq 3 ] || usage
+case_name=$1
+program=$(absolute "$2")
+report=$(absolute "$3")
+need_case
+need_program "$program"
+need_file "$report"
+if [ -n "${MATRIX_MAX_RUNNER:-}" ]; then
+	command -v "${MATRIX_MAX_RUNNER%% *}" >/dev/null ||
+		fail "no runner ${MATRIX_MAX_RUNNER%% *} (MATRIX_MAX_RUNNER) on PATH"
+fi
+begin_case
+
+# launch [ARG...]: the program, started with SIGPIPE at its default, or as $pipe_signal says
+# (default or ignore), and with stdout buffered as the C library chooses, or as $buffering says
+# (stdbuf's -oL or -o0). The program, runner and all, is the process that the shell here starts,
+# whose id it finds in MATRIX_MAX_PID; no table that the case reads on descriptor 3 reaches it.
+launch() {
+	# shellcheck disable=SC2016,SC2086 # the runner is a command line, split into words on purpose
+	sh -c 'MATRIX_MAX_PID=$$; export MATRIX_MAX_PID; exec "$@"' launch \
+		env --"${pipe_signal:-default}"-signal=PIPE ${buffering:+stdbuf $buffering} \
+		${MATRIX_MAX_RUNNER:-} "$program" "$@" 3<&-
+}
 
 expect_shell_complaint() {
 	grep -q 'PAUSE.*not found' "$1" || fail "no complaint from the shell about PAUSE in $1"
@@ -43,66 +58,81 @@ dead_pipe() {
 	exec 3<>pipe 4>pipe 3<&-
 }
 
-case $case_name in
-report)
+case_report() {
 	# The system shell has no PAUSE: it says so on stderr and exits 127.
 	run
 	expect_status 127
 	expect_report out
 	expect_shell_complaint err
-	;;
+}
 
-arguments_ignored)
+case_arguments_ignored() {
 	# Each entry is split into arguments; the last is none at all, and one empty one follows.
 	for args in '--help' '-x' '1 2 3' 'PAUSE' ''; do
+		row="arguments '$args'"
 		# shellcheck disable=SC2086
 		run $args
 		expect_status 127
 		expect_report out
 	done
+	row="one empty argument"
 	run ''
 	expect_status 127
 	expect_report out
-	;;
+}
 
-interpreter_status)
+case_interpreter_status() {
 	# How the interpreter ends decides the exit status, and the program adds nothing to stdout
 	# or stderr. A PAUSE that exits ends the interpreter with its own exit code; in the last
-	# rows PAUSE kills the interpreter, the program's own child, with a signal (and exits 99,
-	# which fails the row, where its parent is not that shell).
-	while read -r expected body; do
-		substitute_pause "$body"
+	# rows PAUSE kills the interpreter, the program's own child, with a signal. That child is
+	# PAUSE's parent where the shell forks to run PAUSE (as dash does), and PAUSE itself where
+	# the shell runs it in its own place (as bash does); where it is neither, PAUSE exits 99,
+	# which fails the row. The table is read on descriptor 3, out of the program's reach.
+	# shellcheck disable=SC2016 # the stand-in's own code
+	kill_interpreter='kill_interpreter() {
+	if [ "$PPID" = "$MATRIX_MAX_PID" ]; then
+		kill -"$1" $$
+	elif [ "$(sed "s/.*) . //; s/ .*//" "/proc/$PPID/stat")" = "$MATRIX_MAX_PID" ]; then
+		kill -"$1" "$PPID"
+	fi
+	exit 99
+}'
+	while read -r expected body <&3; do
+		row="PAUSE: $body"
+		substitute_pause "$kill_interpreter
+$body"
 		run
 		expect_status "$expected"
 		expect_report out
 		expect_quiet_stderr
-	done <<-'CASES'
+	done 3<<-'CASES'
 		0 exit 0
 		1 exit 1
 		42 exit 42
 		255 exit 255
-		143 [ "$(cat /proc/$PPID/comm)" = sh ] && kill -TERM $PPID; exit 99
-		137 [ "$(cat /proc/$PPID/comm)" = sh ] && kill -KILL $PPID; exit 99
-		129 [ "$(cat /proc/$PPID/comm)" = sh ] && kill -HUP $PPID; exit 99
+		143 kill_interpreter TERM
+		137 kill_interpreter KILL
+		129 kill_interpreter HUP
 	CASES
-	;;
+}
 
-broken_stdout)
+case_broken_stdout() {
 	# A report that cannot be written changes nothing else: no death by SIGPIPE, the same status.
 	dead_pipe
 	for target in 'pipe with no reader' '/dev/full' 'closed'; do
+		row="stdout $target"
 		case $target in
-		pipe*) launch >&4 2>err ;;
-		/dev/full) launch >/dev/full 2>err ;;
-		closed) launch >&- 2>err ;;
+		pipe*) (launch) >&4 2>err ;;
+		/dev/full) (launch) >/dev/full 2>err ;;
+		closed) (launch) >&- 2>err ;;
 		esac
 		status=$?
-		[ "$status" -eq 127 ] || fail "stdout $target: exit status $status, expected 127"
+		expect_status 127
 		expect_shell_complaint err
 	done
-	;;
+}
 
-signal_dispositions)
+case_signal_dispositions() {
 	# However stdout is buffered, the program lives to hand PAUSE over, even when each write
 	# meets a pipe with no reader; and PAUSE starts with SIGPIPE as the program found it.
 	substitute_pause 'touch ran
@@ -113,25 +143,25 @@ signal_dispositions)
 		for entry in default:20 ignore:10; do
 			pipe_signal=${entry%:*}
 			expected=${entry#*:}
-			what="stdout buffered ${buffering:-as usual}, SIGPIPE ${pipe_signal}"
+			row="stdout buffered ${buffering:-as usual}, SIGPIPE ${pipe_signal}"
 			run
-			[ "$status" -eq "$expected" ] || fail "$what: status $status, expected $expected"
+			expect_status "$expected"
 			expect_report out
 
 			rm -f ran
-			launch >&4 2>err
+			(launch) >&4 2>err
 			status=$?
-			[ -e ran ] || fail "$what, stdout a pipe with no reader: PAUSE did not run"
+			[ -e ran ] || fail "stdout a pipe with no reader: PAUSE did not run"
 			[ "$status" -eq "$expected" ] ||
-				fail "$what, stdout a pipe with no reader: status $status, expected $expected"
+				fail "stdout a pipe with no reader: status $status, expected $expected"
 		done
 	done
-	;;
+}
 
-output_order)
+case_output_order() {
 	# Nothing is flushed before PAUSE: sent to one file, the interpreter's words come first.
 	run_merged() {
-		launch >merged 2>&1
+		(launch) >merged 2>&1
 		status=$?
 	}
 	run_merged
@@ -145,31 +175,62 @@ output_order)
 	run_merged
 	expect_status 0
 	{ echo "Press any key"; cat "$report"; } >expected
-	cmp expected merged >&2 || fail "merged output is not PAUSE's line and then the report"
-	;;
+	expect_same expected merged "PAUSE's line and then the report"
+}
 
-reads_no_input)
+case_reads_no_input() {
 	# All that comes on standard input is left for the interpreter.
 	substitute_pause 'cat >got'
 	printf 'typed ahead\nand more\n' >typed
 	run <typed
 	expect_status 0
 	expect_report out
-	cmp typed got >&2 || fail "PAUSE did not get all of the program's standard input"
-	;;
+	expect_same typed got "all of the program's standard input"
+}
 
-terminal)
+case_terminal() {
 	# On a terminal each write is on the screen when it returns: the report stands above the
-	# shell's complaint about PAUSE, which comes only after the report.
+	# shell's complaint about PAUSE, which comes only after the report, in dash's words or
+	# in bash's.
 	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
 	start_in_terminal env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program"
 	wait_until 60 terminal_command_ended || fail "the program still runs after 60 seconds"
-	expect_report_on_screen "$report" 'sh: 1: PAUSE: not found'
+	expect_report_on_screen "$report" 'sh: (1: PAUSE: not found|line 1: PAUSE: command not found)'
 	status=$(terminal_status)
 	expect_status 127
-	;;
+}
 
-*)
-	fail "no such case"
-	;;
-esac
+# report_on_screen: the report's last line is on the screen.
+report_on_screen() {
+	screen | grep -qxF -- "$(tail -n 1 "$report")"
+}
+
+case_typed_ahead() {
+	# A line typed on the terminal before the program starts is there for PAUSE to read: the
+	# program takes nothing from the terminal and throws nothing away. The pane reads nothing
+	# while it waits for the file go, which comes once the line is on the screen, in the
+	# terminal's input; then it starts the program.
+	# shellcheck disable=SC2016 # the stand-in's own code
+	substitute_pause 'IFS= read -r line || exit 1
+		printf "%s\n" "$line" >typed
+		exit 0'
+	# shellcheck disable=SC2016,SC2086 # expanded by the pane's shell; the runner is split
+	start_in_terminal sh -c 'until [ -e "$0" ]; do sleep 0.1; done; exec "$@"' "$work/go" \
+		env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program"
+	terminal send-keys -l 'typed ahead' || fail "tmux cannot type in the terminal"
+	terminal send-keys Enter || fail "tmux cannot type in the terminal"
+	# shellcheck disable=SC2016 # evaluated by wait_until
+	wait_until 10 eval 'screen | grep -qx "typed ahead"' ||
+		fail "the line typed is not on the screen: $(screen)"
+	touch go
+	wait_until 60 report_on_screen ||
+		fail "no report on the screen within 60 seconds: $(screen)"
+	wait_until 10 terminal_command_ended ||
+		fail "PAUSE has read no line 10 seconds after the report: the line typed ahead is lost"
+	status=$(terminal_status)
+	expect_status 0
+	printf 'typed ahead\n' >expected
+	expect_same expected typed "the line typed ahead"
+}
+
+"case_$case_name"

@@ -3,28 +3,38 @@
 # interpreter and against a stand-in, checked byte for byte, and the status it ends with.
 #
 # usage: windows.sh CASE WINE PROGRAM EXPECTED_REPORT FAKE_INTERPRETER EXIT_CODE
+#        windows.sh --list
 # WINEPREFIX and the rest of Wine's environment come from the caller.
 set -u
+usage='windows.sh CASE WINE PROGRAM EXPECTED_REPORT FAKE_INTERPRETER EXIT_CODE'
 
+# shellcheck source=tests/e2e/common.sh
+. "$(dirname "$0")/common.sh"
+if [ "${1-}" = --list ]; then
+	list_cases
+	exit
+fi
+[ $# -eq 6 ] || usage
 case_name=$1
-wine=$2
-program=$3
-report=$4
-fake_interpreter=$5
-exit_code=$6
+wine=$(command_path "$2") || fail "no command $2 on PATH"
+program=$(absolute "$3")
+report=$(absolute "$4")
+fake_interpreter=$(absolute "$5")
+exit_code=$(absolute "$6")
+need_case
+need_program "$wine"
+need_file "$program"
+need_file "$report"
+need_file "$fake_interpreter"
+need_file "$exit_code"
+begin_case
 
 # launch [ARG...]: the program, started by exit_code, which leaves its whole 32-bit exit code
 # in the file status. The Linux host would see only the low 8 bits.
 launch() {
 	rm -f status
-	"$wine" "$exit_code" status "$(windows_path "$program")" "$@"
+	"$wine" "$exit_code" status "$(windows_path "$program")" "$@" 3<&-
 }
-
-# shellcheck source=tests/e2e/common.sh
-. "$(dirname "$0")/common.sh"
-program=$(absolute "$program")
-fake_interpreter=$(absolute "$fake_interpreter")
-exit_code=$(absolute "$exit_code")
 
 # The text stream ends each line with CR LF; a terminal shows the lines without.
 report_lf=$report
@@ -38,7 +48,7 @@ windows_path() {
 
 # run [ARG...]: as run always does, with status the program's own exit code, all of it.
 run() {
-	launch "$@" >out 2>err || fail "exit_code could not run the program: $(cat err)"
+	(launch "$@") >out 2>err || fail "exit_code could not run the program: $(cat err)"
 	status=$(cat status) || fail "exit_code left no status"
 }
 
@@ -51,55 +61,56 @@ expect_report_and_prompt() {
 	elif tail -c "$size" out | cmp -s - "$report"; then
 		head -c -"$size" out >prompt
 	else
-		fail "the report is not in out, whole"
+		expect_same "$report" out "the report, whole, with the PAUSE prompt before or after it"
 	fi
 	grep -q 'Press any key' prompt || fail "no PAUSE prompt in out"
 }
 
-case $case_name in
-key)
+case_key() {
 	# PAUSE takes one key from the console input and the interpreter ends with 0.
 	printf 'x' >key
 	run <key
 	expect_status 0
 	expect_report_and_prompt
 	expect_quiet_stderr
-	;;
+}
 
-waits_at_pause)
+case_waits_at_pause() {
 	# Until a key comes, the program waits at PAUSE.
 	mkfifo keyboard
 	launch <keyboard >out 2>err &
 	pid=$!
-	exec 3>keyboard
+	exec 5>keyboard
 	sleep 2
 	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed"
-	printf 'x' >&3
+	printf 'x' >&5
 	# shellcheck disable=SC2016 # evaluated by wait_until
 	if ! wait_until 10 eval '! kill -0 "$pid" 2>/dev/null'; then
 		kill "$pid"
 		fail "the program still waits 10 seconds after a key"
 	fi
 	wait "$pid" || fail "exit_code could not run the program: $(cat err)"
-	exec 3>&-
+	exec 5>&-
 	status=$(cat status) || fail "exit_code left no status"
 	expect_status 0
 	expect_report_and_prompt
-	;;
+}
 
-arguments_ignored)
+case_arguments_ignored() {
 	for args in '/?' '-x' '1 2 3' 'PAUSE' ''; do
+		row="arguments '$args'"
 		# shellcheck disable=SC2086 # each entry is split into arguments; the last is none
-		run $args </dev/null
+		run $args
 		expect_status 0
 		expect_report_and_prompt
 	done
-	run '' </dev/null
+	row="one empty argument"
+	run ''
 	expect_status 0
 	expect_report_and_prompt
-	;;
+}
 
-interpreter_status)
+case_interpreter_status() {
 	# The interpreter named by COMSPEC is handed "PAUSE" and all of the program's standard
 	# input; its exit code, all 32 bits, is the program's. The program writes nothing else.
 	# The C runtime puts COMSPEC at the head of the command line unquoted, so the stand-in
@@ -111,44 +122,42 @@ interpreter_status)
 	printf 'typed ahead\nand more\n' >typed
 	{ printf '/c\nPAUSE\n'; cat typed; } >expected_log
 	for FAKE_INTERPRETER_STATUS in 0 1 42 255 256 65535 3221225786 4294967294; do
+		row="exit code $FAKE_INTERPRETER_STATUS"
 		rm -f log
 		run <typed
-		[ -e log ] || fail "exit code $FAKE_INTERPRETER_STATUS: the interpreter did not run," \
-			"the program exited $status: $(cat err)"
-		cmp expected_log log >&2 || fail "the interpreter was not handed PAUSE and all the input"
+		[ -e log ] || fail "the interpreter did not run, the program exited $status: $(cat err)"
+		expect_same expected_log log "PAUSE and all the input, as the interpreter was handed them"
 		expect_status "$FAKE_INTERPRETER_STATUS"
 		expect_report out
 		expect_quiet_stderr
 	done
-	;;
+}
 
-no_interpreter)
+case_no_interpreter() {
 	# With no COMSPEC and no PATH no interpreter is found: the report is written all the same,
 	# and the status is -1, 4294967295 as an unsigned exit code.
 	EXIT_CODE_COMSPEC='' EXIT_CODE_PATH=''
 	export EXIT_CODE_COMSPEC EXIT_CODE_PATH
-	run </dev/null
+	run
 	expect_status 4294967295
 	expect_report out
 	expect_quiet_stderr
-	;;
+}
 
-terminal)
+case_terminal() {
 	# In Wine's console on a terminal the report is on the screen before the interpreter's
 	# prompt; the program then waits for one key, with no Enter, and exits 0.
 	start_in_terminal "$wine" "$program"
+	# shellcheck disable=SC2016 # evaluated by wait_until
 	wait_until 120 eval 'screen | grep -q "Press any key"' ||
 		fail "no PAUSE prompt on the screen within 120 seconds: $(screen)"
-	expect_report_on_screen "$report_lf" 'Press any key'
+	expect_report_on_screen "$report_lf" 'Press any key.*'
 	sleep 2
 	! terminal_command_ended || fail "the program did not wait at PAUSE"
 	terminal send-keys x
 	wait_until 10 terminal_command_ended || fail "the program still waits 10 seconds after a key"
 	status=$(terminal_status)
 	expect_status 0
-	;;
+}
 
-*)
-	fail "no such case"
-	;;
-esac
+"case_$case_name"
