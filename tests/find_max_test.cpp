@@ -10,7 +10,7 @@
 
 // A failing check prints a result whole. GoogleTest looks for PrintTo in max_result's own
 // namespace, the global one; the declaration is what -Wmissing-declarations asks for.
-void PrintTo(const max_result &result, std::ostream *os);
+void PrintTo(const max_result &result, std::ostream *os); // NOLINT(readability-identifier-naming)
 void PrintTo(const max_result &result, std::ostream *os)
 {
     *os << "{max=" << result.max << ", row=" << result.row << ", colum=" << result.colum << "}";
