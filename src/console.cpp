@@ -20,9 +20,12 @@ int run_pause()
 #ifdef _WIN32
 
 // Windows has no SIGPIPE: a write to a broken pipe fails and that is all.
-void ignore_broken_pipe() {}
+inherited_signals ignore_broken_pipe()
+{
+    return {};
+}
 
-int pause_console()
+int pause_console(const inherited_signals & /*inherited*/)
 {
     return run_pause();
 }
@@ -35,30 +38,32 @@ int interpreter_status(int system_result)
 
 #else
 
-namespace {
-
-// SIGPIPE as the program was started with it.
-struct sigaction inherited_sigpipe = {};
-
-} // namespace
-
-void ignore_broken_pipe()
+inherited_signals ignore_broken_pipe()
 {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     (void)sigemptyset(&ignore.sa_mask);
-    (void)sigaction(SIGPIPE, &ignore, &inherited_sigpipe);
+    inherited_signals inherited = {};
+    (void)sigaction(SIGPIPE, &ignore, &inherited.sigpipe);
+    return inherited;
 }
 
-// The interpreter starts with SIGPIPE as inherited; the program writes nothing while it runs.
-int pause_console()
+// The program writes nothing while the interpreter runs.
+int pause_console(const inherited_signals &inherited)
 {
     struct sigaction ours = {};
-    (void)sigaction(SIGPIPE, &inherited_sigpipe, &ours);
+    (void)sigaction(SIGPIPE, &inherited.sigpipe, &ours);
     const int result = run_pause();
     (void)sigaction(SIGPIPE, &ours, nullptr);
     return result;
 }
+
+namespace {
+
+// A command that a signal ended has, as shells put it, this plus the signal's number as status.
+constexpr int SIGNALED = 128;
+
+} // namespace
 
 // POSIX gives back a wait status, whose low bits would otherwise be the exit status.
 int interpreter_status(int system_result)
@@ -68,7 +73,7 @@ int interpreter_status(int system_result)
             return WEXITSTATUS(system_result);
         }
         if (WIFSIGNALED(system_result)) {
-            return 128 + WTERMSIG(system_result);
+            return SIGNALED + WTERMSIG(system_result);
         }
     }
     return -1;

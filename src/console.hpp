@@ -2,13 +2,25 @@
 #ifndef MATRIX_MAX_CONSOLE_HPP
 #define MATRIX_MAX_CONSOLE_HPP
 
-// From here on a write to a pipe whose reader has gone fails instead of ending the process.
-// The interpreter that pause_console starts still gets SIGPIPE as the program found it.
-void ignore_broken_pipe();
+#ifndef _WIN32
+#include <csignal>
+#endif
 
-// Runs "PAUSE" through the command interpreter, waits for it and gives back what std::system
-// gave back.
-int pause_console();
+// The signal handling the program was started with, which the interpreter is to start with too.
+// Windows has no SIGPIPE, and nothing to keep.
+struct inherited_signals {
+#ifndef _WIN32
+    struct sigaction sigpipe;
+#endif
+};
+
+// From here on a write to a pipe whose reader has gone fails instead of ending the process.
+// Gives back SIGPIPE as the program found it, for pause_console.
+[[nodiscard]] inherited_signals ignore_broken_pipe();
+
+// Runs "PAUSE" through the command interpreter, with SIGPIPE as inherited, waits for it and
+// gives back what std::system gave back.
+int pause_console(const inherited_signals &inherited);
 
 // The interpreter's own status from what std::system gave back: its exit code, 128 plus the
 // signal number when a signal ended it, or -1 when no interpreter could be started.

@@ -7,10 +7,11 @@
 int main()
 {
     // However stdout is buffered, no write to it may end the program.
-    ignore_broken_pipe();
-
-    const max_result result = find_max(BUILT_IN_MATRIX);
+    const inherited_signals inherited = ignore_broken_pipe();
     print_matrix(BUILT_IN_MATRIX);
-    print_result(result);
-    return interpreter_status(pause_console());
+    print_result(find_max(BUILT_IN_MATRIX));
+    // Nothing is flushed before PAUSE, on purpose: on a console each write is already on the
+    // screen, and to a file or a pipe the report comes after what the interpreter writes, as
+    // it always has.
+    return interpreter_status(pause_console(inherited));
 }

@@ -21,6 +21,8 @@ struct max_result {
     std::int32_t max;
     std::int32_t row;
     std::int32_t colum;
+
+    friend constexpr bool operator==(const max_result &, const max_result &) = default;
 };
 
 // Of several elements equal to the largest, the first in row-major order wins.

@@ -13,6 +13,8 @@ void print_matrix(const matrix &m, std::FILE *out)
     }
 }
 
+// The row and column are printed as the value is: std::int32_t is int on every platform the
+// program builds for, so %d is the conversion for all three.
 void print_result(const max_result &result, std::FILE *out)
 {
     (void)std::fprintf(out, "\nmax=%d,row=%d,colum=%d\n", result.max, result.row, result.colum);

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 #include "matrix.hpp"
+
+// A failing check prints a result whole. GoogleTest looks for PrintTo in max_result's own
+// namespace, the global one; the declaration is what -Wmissing-declarations asks for.
+void PrintTo(const max_result &result, std::ostream *os); // NOLINT(readability-identifier-naming)
+void PrintTo(const max_result &result, std::ostream *os)
+{
+    *os << "{max=" << result.max << ", row=" << result.row << ", colum=" << result.colum << "}";
+}
 
 namespace {
 
@@ -42,24 +51,36 @@ constexpr std::array FIND_MAX_CASES = {
                   {MIN, 0, 0}},
 };
 
-constexpr bool same(const max_result &a, const max_result &b)
+// The index of the first row whose search goes wrong, or the number of rows when none does.
+constexpr std::size_t first_wrong_row()
 {
-    return a.max == b.max && a.row == b.row && a.colum == b.colum;
+    std::size_t row = 0;
+    for (const auto &c : FIND_MAX_CASES) {
+        if (find_max(c.m) != c.expected) {
+            break;
+        }
+        ++row;
+    }
+    return row;
 }
 
-// The same table, checked by the compiler.
-static_assert(std::all_of(FIND_MAX_CASES.begin(), FIND_MAX_CASES.end(),
-                          [](const find_max_case &c) { return same(find_max(c.m), c.expected); }));
-static_assert(same(find_max(BUILT_IN_MATRIX), {92, 2, 1}));
+// The same table, checked by the compiler. The index is a template argument so that both GCC
+// and Clang print it when the check fails, not merely the expression.
+template <std::size_t FIRST_WRONG_ROW>
+constexpr bool no_wrong_row()
+{
+    static_assert(FIRST_WRONG_ROW == FIND_MAX_CASES.size(),
+                  "find_max is wrong for the row of FIND_MAX_CASES whose index is shown");
+    return true;
+}
+static_assert(no_wrong_row<first_wrong_row()>());
+static_assert(find_max(BUILT_IN_MATRIX) == max_result{92, 2, 1});
 
-TEST(find_max, table_of_matrices)
+TEST(FindMax, TableOfMatrices)
 {
     for (const auto &c : FIND_MAX_CASES) {
         SCOPED_TRACE(c.name);
-        const max_result got = find_max(c.m);
-        EXPECT_EQ(got.max, c.expected.max);
-        EXPECT_EQ(got.row, c.expected.row);
-        EXPECT_EQ(got.colum, c.expected.colum);
+        EXPECT_EQ(find_max(c.m), c.expected);
     }
 }
 

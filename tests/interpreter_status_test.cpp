@@ -43,7 +43,7 @@ constexpr std::array CASES = {
 
 #endif
 
-TEST(interpreter_status, table_of_system_results)
+TEST(InterpreterStatus, TableOfSystemResults)
 {
     for (const auto &c : CASES) {
         SCOPED_TRACE(c.name);

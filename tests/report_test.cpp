@@ -37,7 +37,7 @@ std::string written_by(Write write)
     return text;
 }
 
-TEST(print_matrix, built_in_table)
+TEST(PrintMatrix, BuiltInTable)
 {
     EXPECT_EQ(written_by([](std::FILE *out) { print_matrix(BUILT_IN_MATRIX, out); }),
               " 80 85 78 90\n"
@@ -45,7 +45,7 @@ TEST(print_matrix, built_in_table)
               " 90 92 85 87\n");
 }
 
-TEST(print_matrix, wide_values_widen_their_field_and_nothing_is_cut)
+TEST(PrintMatrix, WideValuesWidenTheirFieldAndNothingIsCut)
 {
     const matrix m = {{{-100, 5, 0, -9}, {1000, -10, 99, 100}, {MIN, MAX, 7, -1}}};
     EXPECT_EQ(written_by([&m](std::FILE *out) { print_matrix(m, out); }),
@@ -54,7 +54,7 @@ TEST(print_matrix, wide_values_widen_their_field_and_nothing_is_cut)
               "-21474836482147483647  7 -1\n");
 }
 
-TEST(print_result, result_lines)
+TEST(PrintResult, ResultLines)
 {
     struct result_case {
         max_result result;
