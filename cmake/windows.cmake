@@ -1,0 +1,13 @@
+# The Windows program: what it says about itself, a version resource and an application
+# manifest, compiled by MinGW-w64's windres.
+enable_language(RC)
+
+set(windows_dir ${PROJECT_SOURCE_DIR}/src/windows)
+target_sources(matrix_max PRIVATE ${windows_dir}/matrix_max.rc)
+set_property(SOURCE ${windows_dir}/matrix_max.rc APPEND PROPERTY COMPILE_DEFINITIONS
+  MATRIX_MAX_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  MATRIX_MAX_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  MATRIX_MAX_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+# windres reads the manifest while compiling the script; a change to it must rebuild.
+set_property(SOURCE ${windows_dir}/matrix_max.rc APPEND PROPERTY OBJECT_DEPENDS
+  ${windows_dir}/matrix_max.manifest)
