@@ -1,7 +1,9 @@
 # What is installed, and the packages made of it: a .deb on Linux, a zip on Windows.
 include(GNUInstallDirs)
 if(WIN32)
-  install(TARGETS matrix_max RUNTIME DESTINATION .)
+  # A file, not a target: CPack's strip would stamp the PE with the time it runs. The program
+  # is stripped when it is linked (cmake/windows.cmake).
+  install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -1,5 +1,6 @@
-# The Windows program: what it says about itself, a version resource and an application
-# manifest, compiled by MinGW-w64's windres.
+# The Windows program: what it says about itself (a version resource and an application
+# manifest, compiled by MinGW-w64's windres), and a PE that comes out the same bytes in every
+# build.
 enable_language(RC)
 
 set(windows_dir ${PROJECT_SOURCE_DIR}/src/windows)
@@ -11,3 +12,8 @@ set_property(SOURCE ${windows_dir}/matrix_max.rc APPEND PROPERTY COMPILE_DEFINIT
 # windres reads the manifest while compiling the script; a change to it must rebuild.
 set_property(SOURCE ${windows_dir}/matrix_max.rc APPEND PROPERTY OBJECT_DEPENDS
   ${windows_dir}/matrix_max.manifest)
+
+# The linker writes the build time into the PE header unless told not to. The builds that
+# ship are stripped here, as binutils' strip would stamp the header again.
+target_link_options(matrix_max PRIVATE LINKER:--no-insert-timestamp $<$<NOT:$<CONFIG:Debug>>:-s>)
+
