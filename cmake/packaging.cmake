@@ -4,8 +4,9 @@ if(WIN32)
   # A file, not a target: CPack's strip would stamp the PE with the time it runs. The program
   # is stripped when it is linked (cmake/windows.cmake).
   install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_CHECKSUM SHA256)
 else()
   install(TARGETS matrix_max RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

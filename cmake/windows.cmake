@@ -1,6 +1,6 @@
 # The Windows program: what it says about itself (a version resource and an application
-# manifest, compiled by MinGW-w64's windres), and a PE that comes out the same bytes in every
-# build.
+# manifest, compiled by MinGW-w64's windres), a PE that comes out the same bytes in every
+# build, and the zip's text files with the line ends Windows expects.
 enable_language(RC)
 
 set(windows_dir ${PROJECT_SOURCE_DIR}/src/windows)
@@ -17,3 +17,6 @@ set_property(SOURCE ${windows_dir}/matrix_max.rc APPEND PROPERTY OBJECT_DEPENDS
 # ship are stripped here, as binutils' strip would stamp the header again.
 target_link_options(matrix_max PRIVATE LINKER:--no-insert-timestamp $<$<NOT:$<CONFIG:Debug>>:-s>)
 
+# The zip's README.txt and LICENSE.txt: the sources' text with CR LF line ends.
+configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
