@@ -1,4 +1,4 @@
-# What the Windows program says about itself, and the machine it is built for. Included by
+# What the Windows program says about itself, and its PE header. Included by
 # windows.cmake, whose Wine environment and fixture these tests share.
 
 add_executable(version_info version_info.cpp)
@@ -23,5 +23,5 @@ elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
 else()
   message(FATAL_ERROR "No PE machine known for CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
-add_test(NAME build.pe_machine
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/pe_machine.sh $<TARGET_FILE:matrix_max> ${pe_machine})
+add_test(NAME build.pe_header
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/pe_header.sh $<TARGET_FILE:matrix_max> ${pe_machine})
