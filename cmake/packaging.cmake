@@ -1,9 +1,12 @@
 # What is installed, and the packages made of it: a .deb on Linux, a zip on Windows.
 include(GNUInstallDirs)
 if(WIN32)
-  install(TARGETS matrix_max RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  # A file, not a target: CPack's strip would stamp the PE with the time it runs. The program
+  # is stripped when it is linked (cmake/windows.cmake).
+  install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_CHECKSUM SHA256)
 else()
   install(TARGETS matrix_max RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

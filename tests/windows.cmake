@@ -44,6 +44,8 @@ add_test(NAME build.imports
 add_test(NAME wine.start COMMAND ${WINEBOOT} --init)
 add_test(NAME wine.stop COMMAND sh -c "\"$0\" --kill; \"$0\" --wait" ${WINESERVER})
 
+include(windows_package.cmake)
+
 get_property(tests DIRECTORY PROPERTY TESTS)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(wine_arch win32)

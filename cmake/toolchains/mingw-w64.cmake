@@ -5,6 +5,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 # The -posix compilers give GoogleTest the std::mutex it needs; its build asks for C as well.
 set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
+# The version resource and the manifest.
+set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Checks a Windows program's PE header: that it is built for the machine its build was set up
+# for (the file header's machine and the optional header's magic), and that it carries no
+# build time, which would make every build's bytes differ.
+#
+# usage: pe_header.sh PROGRAM MACHINE    (MACHINE: i386 or amd64)
+set -u
+program=$1
+machine=$2
+
+case $machine in
+i386) expected='14c 10b' ;;  # IMAGE_FILE_MACHINE_I386, PE32
+amd64) expected='8664 20b' ;; # IMAGE_FILE_MACHINE_AMD64, PE32+
+*)
+	printf 'pe_header.sh: no such machine %s\n' "$machine" >&2
+	exit 2
+	;;
+esac
+
+# number OFFSET SIZE: the little-endian unsigned number of SIZE bytes at OFFSET in the program.
+number() {
+	od -An -j "$1" -N "$2" -t "u$2" "$program" | tr -d ' '
+}
+
+[ "$(head -c 2 "$program")" = MZ ] || {
+	printf 'FAIL: %s is not an MZ executable\n' "$program" >&2
+	exit 1
+}
+pe=$(number 60 4) # e_lfanew: where the PE signature is
+[ "$(od -An -c -j "$pe" -N 4 "$program" | tr -d ' ')" = 'PE\0\0' ] || {
+	printf 'FAIL: %s has no PE signature at %s\n' "$program" "$pe" >&2
+	exit 1
+}
+found=$(printf '%x %x' "$(number $((pe + 4)) 2)" "$(number $((pe + 24)) 2)")
+if [ "$found" != "$expected" ]; then
+	printf 'FAIL: %s has machine and magic %s, expected %s (%s)\n' "$program" "$found" \
+		"$expected" "$machine" >&2
+	exit 1
+fi
+stamp=$(number $((pe + 8)) 4)
+if [ "$stamp" -ne 0 ]; then
+	printf 'FAIL: %s has the time stamp %s, expected 0\n' "$program" "$stamp" >&2
+	exit 1
+fi
