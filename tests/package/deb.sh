@@ -95,9 +95,11 @@ manual)
 lintian)
 	need "$lintian"
 	# Every tag, informational ones too: none is expected.
-	"$lintian" --info --display-info "$deb" >"$work/tags" 2>"$work/err" ||
-		fail "lintian failed: $(cat "$work/tags" "$work/err")"
-	[ ! -s "$work/tags" ] || fail "lintian reports: $(cat "$work/tags")"
+	status=0
+	"$lintian" --display-info "$deb" >"$work/tags" 2>"$work/err" || status=$?
+	if [ "$status" -ne 0 ] || [ -s "$work/tags" ]; then
+		fail "lintian exited $status and reports: $(cat "$work/tags" "$work/err")"
+	fi
 	;;
 
 program)
