@@ -45,6 +45,7 @@ endif()
 # nor in __FILE__. The build tree is mapped last, as the last map that matches wins.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
-# What is installed, and so packaged, has the same modes whatever the umask.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# What is packaged has the same modes whatever the umask. install() sets the files' modes
+# itself, but the folders that it and cpack make are left as the umask has them, whatever
+# their DEFAULT_DIRECTORY_PERMISSIONS say: cpack sets them once it has staged the files.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-staging.cmake)
