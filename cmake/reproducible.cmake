@@ -49,3 +49,4 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 # itself, but the folders that it and cpack make are left as the umask has them, whatever
 # their DEFAULT_DIRECTORY_PERMISSIONS say: cpack sets them once it has staged the files.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-staging.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-deb-modes.cmake)
