@@ -47,6 +47,7 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 
 # What is packaged has the same modes whatever the umask. install() sets the files' modes
 # itself, but the folders that it and cpack make are left as the umask has them, whatever
-# their DEFAULT_DIRECTORY_PERMISSIONS say: cpack sets them once it has staged the files.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-staging.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-deb-modes.cmake)
+# their DEFAULT_DIRECTORY_PERMISSIONS say: cpack sets them once it has staged the files. And
+# the .deb's own members are set right after it is made, before any later script reads it.
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-staging.cmake)
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-deb-modes.cmake)
