@@ -27,7 +27,7 @@ else()
     add_custom_command(OUTPUT ${name}.gz
                        COMMAND ${GZIP} -9n -c ${doc} > ${name}.gz
                        DEPENDS ${doc}
-                       COMMENT "Compressing ${name}")
+                       COMMENT "Compressing ${name}" VERBATIM)
     list(APPEND compressed ${PROJECT_BINARY_DIR}/${name}.gz)
   endforeach()
   add_custom_target(compressed_docs ALL DEPENDS ${compressed})
