@@ -1,5 +1,9 @@
 # What is installed, and the packages made of it: a .deb on Linux, a zip on Windows.
 include(GNUInstallDirs)
+
+# Who makes the packages, in the one place it is written.
+set(MATRIX_MAX_MAINTAINER "The matrix_max authors <maintainers@users.noreply.c-seed-d7c98684.example>")
+
 if(WIN32)
   # A file, not a target: CPack's strip would stamp the PE with the time it runs. The program
   # is stripped when it is linked (cmake/windows.cmake).
@@ -8,17 +12,65 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_CHECKSUM SHA256)
 else()
-  install(TARGETS matrix_max RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_NAME matrix-max) # Debian's package names have no underscore
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_PACKAGE_NAME})
+  install(TARGETS matrix_max RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The compilers' names and versions are of no use to the program; Debian's own strip takes
+  # them out too.
+  add_custom_command(TARGET matrix_max POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:matrix_max>)
+
+  # The manual page and the changelog, compressed as Debian's policy has them: gzip -9n, with
+  # no name or time in the header.
+  find_program(GZIP gzip REQUIRED)
+  string(TIMESTAMP MATRIX_MAX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(packaging/debian/changelog.in changelog @ONLY)
+  foreach(doc IN ITEMS ${PROJECT_SOURCE_DIR}/man/matrix_max.1 ${PROJECT_BINARY_DIR}/changelog)
+    get_filename_component(name ${doc} NAME)
+    add_custom_command(OUTPUT ${name}.gz
+                       COMMAND ${GZIP} -9n -c ${doc} > ${name}.gz
+                       DEPENDS ${doc}
+                       COMMENT "Compressing ${name}" VERBATIM)
+    list(APPEND compressed ${PROJECT_BINARY_DIR}/${name}.gz)
+  endforeach()
+  add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${PROJECT_BINARY_DIR}/matrix_max.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
+
+  set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MATRIX_MAX_MAINTAINER})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+      "prints a built-in table of integers and its largest value, then pauses")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+matrix_max writes a built-in table of three rows and four columns of integers,
+then a line with the table's largest value and its zero-based row and column.
+It then hands the command PAUSE to the system's command interpreter, so that
+on the Windows console the report stays on screen until a key is pressed. It
+reads no input.
+
+On Linux, /bin/sh has no PAUSE command: the shell says so on standard error
+and matrix_max exits with the shell's status, 127. That is the expected
+outcome, not a failure.]])
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VENDOR "The matrix_max authors")
-set(CPACK_PACKAGE_CONTACT "The matrix_max authors")
+set(CPACK_PACKAGE_CONTACT ${MATRIX_MAX_MAINTAINER})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+
+# Read by cpack as it starts: it packages only what was built, and with the time of the source,
+# in UTC (the zip's time stamps are local times), whatever its own environment says.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+string(CONFIGURE [[
+if(NOT EXISTS "$<TARGET_FILE:matrix_max>")
+  message(FATAL_ERROR "$<TARGET_FILE_NAME:matrix_max> is not built: build first "
+                      "(cmake --build on this build tree, or its build preset), then run cpack")
+endif()
+set(ENV{SOURCE_DATE_EPOCH} "@MATRIX_MAX_SOURCE_DATE_EPOCH@")
+set(ENV{TZ} UTC)
+]] cpack_project_config @ONLY)
+file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "${cpack_project_config}")
 include(CPack)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks that a binary imports no C library function that reads the environment, a file or
 # standard input. A list of what is denied, not of what is allowed: a compiler may turn one
-# output call into another.
+# output call into another, and _FORTIFY_SOURCE turns calls into their checked __*_chk forms.
 # usage: reads_nothing.sh OBJDUMP BINARY
 set -u
 objdump=$1
@@ -9,10 +9,11 @@ binary=$2
 
 denied='
 getenv secure_getenv __secure_getenv environ __environ
-open open64 openat openat64 creat creat64 __open_2 __open64_2 __openat_2
+open open64 openat openat64 creat creat64 __open_2 __open64_2 __openat_2 __openat64_2
 fopen fopen64 freopen freopen64 fdopen
-read pread pread64 readv preadv __read_chk __pread_chk
-fread fread_unlocked __fread_chk fgets fgets_unlocked __fgets_chk gets __gets_chk
+read pread pread64 readv preadv __read_chk __pread_chk __pread64_chk
+fread fread_unlocked __fread_chk __fread_unlocked_chk
+fgets fgets_unlocked __fgets_chk __fgets_unlocked_chk gets __gets_chk
 fgetc fgetc_unlocked getc getc_unlocked _IO_getc getchar getchar_unlocked ungetc
 getline getdelim __getdelim stdin _IO_2_1_stdin_
 scanf fscanf vscanf vfscanf __isoc99_scanf __isoc99_fscanf __isoc99_vscanf __isoc99_vfscanf

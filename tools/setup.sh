@@ -18,7 +18,7 @@ packages_of() {
 	default) echo cmake ninja-build g++ libgtest-dev tmux ;;
 	checks) echo "$(packages_of default)" clang libclang-rt-14-dev clang-tidy clang-format \
 		cppcheck valgrind shellcheck git ;;
-	package) echo "$(packages_of default)" dpkg-dev file ;;
+	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 ;;
 	fresh) echo debootstrap git ;;
