@@ -69,6 +69,15 @@ sh_block() {
 	' "$1"
 }
 
+# in_mount_namespace [UNSHARE_OPTION...] COMMAND...: COMMAND in a mount namespace of its own,
+# whose mounts never reach this one. That needs / to be a mount point, which in a chroot it is
+# only when the root was bind-mounted onto itself.
+in_mount_namespace() {
+	mountpoint -q / ||
+		fail "/ is not a mount point, so no mount namespace can be made private here (in a chroot, bind-mount its root onto itself first)"
+	unshare --mount "$@"
+}
+
 # project_version: the version that CMakeLists.txt gives the project.
 project_version() {
 	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
