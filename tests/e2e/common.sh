@@ -1,5 +1,6 @@
 # shellcheck shell=sh
-# Shared by the end-to-end scripts. A script sources this file first, takes its arguments apart
+# Shared by the end-to-end scripts, and by the checks of the packages and of the Windows
+# program's resources, which take its failures, folder and comparisons. A script sources this file first, takes its arguments apart
 # with the helpers below, every path made absolute while the folder is still the caller's, then
 # calls begin_case and runs its case. A case is a function case_NAME() at the start of a line of
 # the script: the script lists those names with --list, and CMake makes a test of each.
@@ -104,6 +105,11 @@ expect_same() {
 	cat -A <"$2" >"$shown.shown"
 	diff -u "$shown.expected.shown" "$shown.shown" >&2
 	fail "$2 is not $3 (the diff above shows both as cat -A does)"
+}
+
+# windows_path PATH: where Wine's drive Z: (the Linux root) has PATH.
+windows_path() {
+	printf 'Z:%s\n' "$1" | sed 's|/|\\|g'
 }
 
 # expect_report FILE: FILE holds the expected report, byte for byte.

@@ -41,11 +41,6 @@ report_lf=$report
 sed 's/$/\r/' "$report" >report.crlf
 report=$work/report.crlf
 
-# windows_path PATH: where Wine's drive Z: (the Linux root) has PATH.
-windows_path() {
-	printf 'Z:%s\n' "$1" | sed 's|/|\\|g'
-}
-
 # run [ARG...]: as run always does, with status the program's own exit code, all of it.
 run() {
 	(launch "$@") >out 2>err || fail "exit_code could not run the program: $(cat err)"

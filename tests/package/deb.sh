@@ -7,6 +7,8 @@
 # it fails.
 set -u
 
+# shellcheck source=tests/e2e/common.sh
+. "$(dirname "$0")/../e2e/common.sh"
 case_name=$1
 deb=$2
 version=$3
@@ -17,11 +19,6 @@ dpkg_deb=$7
 man=$8
 lintian=$9
 
-fail() {
-	printf 'FAIL (%s): %s\n' "$case_name" "$*" >&2
-	exit 1
-}
-
 # need TOOL: TOOL was found.
 need() {
 	case $1 in
@@ -29,20 +26,9 @@ need() {
 	esac
 }
 
-# expect_same EXPECTED ACTUAL: the two files are the same; a diff, with CRs shown, when not.
-expect_same() {
-	cmp -s "$1" "$2" && return
-	cat -A "$1" >"$work/expected.shown"
-	cat -A "$2" >"$work/actual.shown"
-	diff -u "$work/expected.shown" "$work/actual.shown" >&2
-	fail "$2 differs from $1"
-}
-
 need "$dpkg_deb"
 [ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset package)"
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-trap 'exit 1' HUP INT TERM
+begin_case
 
 field() {
 	"$dpkg_deb" --field "$deb" "$1" || fail "dpkg-deb cannot read the field $1"
@@ -75,7 +61,7 @@ files)
 	# Every entry, with its mode and owner: the modes must not depend on the builder's umask.
 	"$dpkg_deb" --contents "$deb" | awk '{ print $1, $2, $6 }' >"$work/files" ||
 		fail "dpkg-deb cannot list $deb"
-	expect_same "$expected/deb-files.txt" "$work/files"
+	expect_same "$expected/deb-files.txt" "$work/files" "the expected list of files"
 	;;
 
 manual)
@@ -89,7 +75,7 @@ manual)
 	LC_ALL=C MANWIDTH=80 "$man" --warnings -l "$page" >"$work/rendered" 2>"$work/warnings" ||
 		fail "man cannot render the page: $(cat "$work/warnings")"
 	[ ! -s "$work/warnings" ] || fail "man warns of the page: $(cat "$work/warnings")"
-	expect_same "$expected/deb-man.txt" "$work/rendered"
+	expect_same "$expected/deb-man.txt" "$work/rendered" "the expected rendering"
 	;;
 
 lintian)
@@ -108,7 +94,7 @@ program)
 	status=0
 	"$work/root/usr/bin/matrix_max" </dev/null >"$work/out" 2>/dev/null || status=$?
 	[ "$status" -eq 127 ] || fail "the packaged program exited $status, expected 127"
-	expect_same "$report" "$work/out"
+	expect_same "$report" "$work/out" "the expected report"
 	;;
 
 *)
