@@ -41,7 +41,7 @@ expect_run() {
 
 # expect_report FILE: FILE is the report, byte for byte.
 expect_report() {
-	cmp -s "$1" "$source/tests/expected/report.txt" ||
+	cmp -s "$1" "$source/tests/e2e/expected/report.txt" ||
 		fail "$1 is not the expected report: $(cat -A "$1")"
 }
 

@@ -8,8 +8,8 @@
 set -u
 usage='posix.sh CASE PROGRAM EXPECTED_REPORT'
 
-# shellcheck source=tests/e2e/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 if [ "${1-}" = --list ]; then
 	list_cases
 	exit
@@ -34,7 +34,7 @@ begin_case
 launch() {
 	# shellcheck disable=SC2016,SC2086 # the runner is a command line, split into words on purpose
 	sh -c 'MATRIX_MAX_PID=$$; export MATRIX_MAX_PID; exec "$@"' launch \
-		env --"${pipe_signal:-default}"-signal=PIPE ${buffering:+stdbuf $buffering} \
+		env --"${pipe_signal:-default}"-signal=PIPE ${buffering:+"${MATRIX_MAX_STDBUF:-stdbuf}" $buffering} \
 		${MATRIX_MAX_RUNNER:-} "$program" "$@" 3<&-
 }
 

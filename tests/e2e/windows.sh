@@ -8,8 +8,8 @@
 set -u
 usage='windows.sh CASE WINE PROGRAM EXPECTED_REPORT FAKE_INTERPRETER EXIT_CODE'
 
-# shellcheck source=tests/e2e/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 if [ "${1-}" = --list ]; then
 	list_cases
 	exit
@@ -47,26 +47,12 @@ run() {
 	status=$(cat status) || fail "exit_code left no status"
 }
 
-# expect_report_and_prompt: out holds the report's bytes, whole, and the interpreter's PAUSE
-# prompt, in whichever order the runtime wrote them.
-expect_report_and_prompt() {
-	size=$(wc -c <"$report")
-	if head -c "$size" out | cmp -s - "$report"; then
-		tail -c +"$((size + 1))" out >prompt
-	elif tail -c "$size" out | cmp -s - "$report"; then
-		head -c -"$size" out >prompt
-	else
-		expect_same "$report" out "the report, whole, with the PAUSE prompt before or after it"
-	fi
-	grep -q 'Press any key' prompt || fail "no PAUSE prompt in out"
-}
-
 case_key() {
 	# PAUSE takes one key from the console input and the interpreter ends with 0.
 	printf 'x' >key
 	run <key
 	expect_status 0
-	expect_report_and_prompt
+	expect_report_and_prompt "$report" out
 	expect_quiet_stderr
 }
 
@@ -88,7 +74,7 @@ case_waits_at_pause() {
 	exec 5>&-
 	status=$(cat status) || fail "exit_code left no status"
 	expect_status 0
-	expect_report_and_prompt
+	expect_report_and_prompt "$report" out
 }
 
 case_arguments_ignored() {
@@ -97,12 +83,12 @@ case_arguments_ignored() {
 		# shellcheck disable=SC2086 # each entry is split into arguments; the last is none
 		run $args
 		expect_status 0
-		expect_report_and_prompt
+		expect_report_and_prompt "$report" out
 	done
 	row="one empty argument"
 	run ''
 	expect_status 0
-	expect_report_and_prompt
+	expect_report_and_prompt "$report" out
 }
 
 case_interpreter_status() {

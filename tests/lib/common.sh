@@ -1,9 +1,11 @@
 # shellcheck shell=sh
-# Shared by the end-to-end scripts, and by the checks of the packages and of the Windows
-# program's resources, which take its failures, folder and comparisons. A script sources this file first, takes its arguments apart
-# with the helpers below, every path made absolute while the folder is still the caller's, then
-# calls begin_case and runs its case. A case is a function case_NAME() at the start of a line of
-# the script: the script lists those names with --list, and CMake makes a test of each.
+# The harness of the test scripts: the end-to-end cases, the package checks and the checks of
+# the built programs. A script sources this file first, takes its arguments apart against its
+# usage line with the helpers below, every path made absolute while the folder is still the
+# caller's, then calls begin_case and runs its case. A case is a function case_NAME() at the
+# start of a line of the script: the script lists those names with --list, and CMake makes a
+# test of each. The tools that CMake found come in the environment (MATRIX_MAX_TMUX, say); by
+# hand, the ones on PATH are taken.
 
 # shellcheck disable=SC2034,SC2154 # shared variables: set here or in the scripts, read by both
 
@@ -23,7 +25,8 @@ fail() {
 
 # usage: the script was called wrongly; its usage line is in $usage.
 usage() {
-	printf 'usage: %s\n       %s --list\n' "$usage" "${0##*/}" >&2
+	printf 'usage: %s\n' "$usage" >&2
+	[ -z "$(list_cases)" ] || printf '       %s --list\n' "${0##*/}" >&2
 	exit 2
 }
 
@@ -117,6 +120,20 @@ expect_report() {
 	expect_same "$report" "$1" "the expected report"
 }
 
+# expect_report_and_prompt REPORT OUT: the file OUT holds the bytes of the file REPORT, whole,
+# and the interpreter's PAUSE prompt, in whichever order the C runtime wrote them.
+expect_report_and_prompt() {
+	size=$(wc -c <"$1")
+	if head -c "$size" "$2" | cmp -s - "$1"; then
+		tail -c +"$((size + 1))" "$2" >prompt
+	elif tail -c "$size" "$2" | cmp -s - "$1"; then
+		head -c -"$size" "$2" >prompt
+	else
+		expect_same "$1" "$2" "the report, whole, with the PAUSE prompt before or after it"
+	fi
+	grep -q 'Press any key' prompt || fail "no PAUSE prompt in $2"
+}
+
 expect_quiet_stderr() {
 	[ ! -s err ] || fail "unexpected output on stderr: $(cat err)"
 }
@@ -134,7 +151,7 @@ wait_until() {
 # A terminal of the case's own: an 80x24 pane of a tmux server that no one else uses, whatever
 # terminal the tests themselves run in, or none.
 terminal() {
-	env -u TMUX -u TERM tmux -L "matrix_max_test_$$" -f /dev/null "$@"
+	env -u TMUX -u TERM "${MATRIX_MAX_TMUX:-tmux}" -L "matrix_max_test_$$" -f /dev/null "$@"
 }
 
 # start_in_terminal COMMAND [ARG...]: COMMAND in the terminal, in the case's folder. Its status

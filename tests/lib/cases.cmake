@@ -1,7 +1,7 @@
-# e2e_cases(VAR SCRIPT): in VAR, the names of the cases that the end-to-end SCRIPT defines, as
-# the script itself lists them. A change to the script configures the build again, so that a
-# case added there alone is a test at the next build.
-function(e2e_cases var script)
+# script_cases(VAR SCRIPT): in VAR, the names of the cases that the test SCRIPT defines, as the
+# script itself lists them (SCRIPT --list). A change to the script configures the build again,
+# so that a case added there alone is a test at the next build.
+function(script_cases var script)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
   execute_process(COMMAND sh ${script} --list
                   OUTPUT_VARIABLE cases

@@ -7,15 +7,21 @@
 # usage: version_info.sh WINE VERSION_INFO PROGRAM EXPECTED_VERSION EXPECTED_MANIFEST
 # WINEPREFIX and the rest of Wine's environment come from the caller.
 set -u
-wine=$1
-version_info=$2
-program=$3
-expected_version=$4
-expected_manifest=$5
+usage='version_info.sh WINE VERSION_INFO PROGRAM EXPECTED_VERSION EXPECTED_MANIFEST'
 
-# shellcheck source=tests/e2e/common.sh
-. "$(dirname "$0")/e2e/common.sh"
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+[ $# -eq 5 ] || usage
 case_name=version_info
+wine=$(command_path "$1") || fail "no command $1 on PATH"
+version_info=$(absolute "$2")
+program=$(absolute "$3")
+expected_version=$(absolute "$4")
+expected_manifest=$(absolute "$5")
+need_program "$wine"
+for file in "$version_info" "$program" "$expected_version" "$expected_manifest"; do
+	need_file "$file"
+done
 begin_case
 
 "$wine" "$version_info" "$(windows_path "$work/version")" "$(windows_path "$work/manifest")" \

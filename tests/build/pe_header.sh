@@ -5,6 +5,10 @@
 #
 # usage: pe_header.sh PROGRAM MACHINE    (MACHINE: i386 or amd64)
 set -u
+if [ $# -ne 2 ]; then
+	echo 'usage: pe_header.sh PROGRAM MACHINE    (MACHINE: i386 or amd64)' >&2
+	exit 2
+fi
 program=$1
 machine=$2
 

@@ -4,6 +4,10 @@
 # output call into another, and _FORTIFY_SOURCE turns calls into their checked __*_chk forms.
 # usage: reads_nothing.sh OBJDUMP BINARY
 set -u
+if [ $# -ne 2 ]; then
+	echo 'usage: reads_nothing.sh OBJDUMP BINARY' >&2
+	exit 2
+fi
 objdump=$1
 binary=$2
 

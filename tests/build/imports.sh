@@ -2,6 +2,10 @@
 # Checks that a binary links exactly the shared libraries named, in any order.
 # usage: imports.sh OBJDUMP BINARY LIBRARY...
 set -u
+if [ $# -lt 3 ]; then
+	echo 'usage: imports.sh OBJDUMP BINARY LIBRARY...' >&2
+	exit 2
+fi
 objdump=$1
 binary=$2
 shift 2

@@ -1,0 +1,87 @@
+#!/bin/sh
+# Checks of a Windows zip that cpack made: its exact files in one folder named as the zip, the
+# checksum beside it, README.txt and LICENSE.txt as their sources with CR LF line ends, the PE
+# header of the program as packed, and that program under Wine.
+#
+# usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT    (MACHINE: i386 or amd64)
+#        zip.sh --list
+# WINEPREFIX and the rest of Wine's environment come from the caller.
+set -u
+usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT'
+
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+if [ "${1-}" = --list ]; then
+	list_cases
+	exit
+fi
+[ $# -eq 6 ] || usage
+case_name=$1
+zip=$(absolute "$2")
+machine=$3
+wine=$(command_path "$4") || fail "no command $4 on PATH"
+exit_code=$(absolute "$5")
+report=$(absolute "$6")
+top=$(absolute "$(dirname "$0")/../..")
+need_case
+[ -f "$zip" ] || fail "no $zip: make it with cpack after the build (cmake --workflow --preset windows-x86)"
+need_program "$wine"
+need_file "$exit_code"
+need_file "$report"
+begin_case
+
+name=$(basename "$zip" .zip)
+
+# unpack: the zip's files under unpacked, and its program in $program.
+unpack() {
+	mkdir unpacked || fail "cannot make the folder unpacked"
+	(cd unpacked && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
+	program=$work/unpacked/$name/matrix_max.exe
+}
+
+# expect_crlf_copy FILE SOURCE: FILE is SOURCE's text with CR LF for every line end.
+expect_crlf_copy() {
+	sed 's/$/\r/' "$2" >"$1.expected"
+	expect_same "$1.expected" "$1" "$2 with CR LF line ends"
+}
+
+case_files() {
+	unpack
+	(cd unpacked && find . | LC_ALL=C sort) >files
+	printf '%s\n' . "./$name" "./$name/LICENSE.txt" "./$name/README.txt" \
+		"./$name/matrix_max.exe" >expected
+	expect_same expected files "the expected files"
+}
+
+case_checksum() {
+	# The checksum file names the zip as it stands beside it.
+	[ -f "$zip.sha256" ] || fail "no $zip.sha256"
+	(cd "$(dirname "$zip")" && sha256sum --check --strict --quiet "$zip.sha256") >check 2>&1 ||
+		fail "$zip does not match its checksum file: $(cat check)"
+}
+
+case_text_files() {
+	unpack
+	expect_crlf_copy "unpacked/$name/README.txt" "$top/packaging/windows/README.txt"
+	expect_crlf_copy "unpacked/$name/LICENSE.txt" "$top/LICENSE"
+}
+
+case_pe_header() {
+	# The program as packed: CPack's strip would have stamped it with the time it ran.
+	unpack
+	sh "$top/tests/build/pe_header.sh" "$program" "$machine" || fail "the packed program's PE header"
+}
+
+case_program() {
+	# The packed program under Wine: with no key to read, PAUSE ends at once and the
+	# interpreter exits 0; the report is there whole, with the prompt before or after it.
+	unpack
+	"$wine" "$exit_code" status "$(windows_path "$program")" >out 2>err 3<&- ||
+		fail "exit_code could not run the program: $(cat err)"
+	status=$(cat status) || fail "exit_code left no status"
+	expect_status 0
+	sed 's/$/\r/' "$report" >report.crlf
+	expect_report_and_prompt report.crlf out
+}
+
+"case_$case_name"
