@@ -24,7 +24,10 @@ message("${output}")
 string(REGEX MATCHALL "[^\n]*error: [^\n]*" errors "${output}")
 list(LENGTH errors count)
 if(status EQUAL 0)
-  message(FATAL_ERROR "warning_probe built: its warning is no error")
+  # CMake's --compile-no-warning-as-error leaves no trace that this script could read.
+  message(FATAL_ERROR "warning_probe built: its warning is no error. To build with warnings "
+                      "that are not errors, configure with -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF, "
+                      "and this test is skipped.")
 elseif(NOT count EQUAL 1 OR NOT errors MATCHES "\\[-Werror(=|,-W)float-conversion\\]$")
   message(FATAL_ERROR "warning_probe failed, but not with its warning alone made an error")
 endif()

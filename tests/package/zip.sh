@@ -22,7 +22,7 @@ machine=$3
 wine=$(command_path "$4") || fail "no command $4 on PATH"
 exit_code=$(absolute "$5")
 report=$(absolute "$6")
-top=$(absolute "$(dirname "$0")/../..")
+top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 need_case
 [ -f "$zip" ] || fail "no $zip: make it with cpack after the build (cmake --workflow --preset windows-x86)"
 need_program "$wine"
