@@ -20,12 +20,14 @@ else()
   add_custom_command(TARGET matrix_max POST_BUILD
                      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:matrix_max>)
 
-  # The manual page and the changelog, compressed as Debian's policy has them: gzip -9n, with
-  # no name or time in the header.
+  # The manual page and the changelog, dated with the source's time, and compressed as
+  # Debian's policy has them: gzip -9n, with no name or time in the header.
   find_program(GZIP gzip REQUIRED)
   string(TIMESTAMP MATRIX_MAX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)
   configure_file(packaging/debian/changelog.in changelog @ONLY)
-  foreach(doc IN ITEMS ${PROJECT_SOURCE_DIR}/man/matrix_max.1 ${PROJECT_BINARY_DIR}/changelog)
+  configure_file(man/matrix_max.1.in matrix_max.1 @ONLY)
+  foreach(doc IN ITEMS ${PROJECT_BINARY_DIR}/matrix_max.1 ${PROJECT_BINARY_DIR}/changelog)
     get_filename_component(name ${doc} NAME)
     add_custom_command(OUTPUT ${name}.gz
                        COMMAND ${GZIP} -9n -c ${doc} > ${name}.gz
@@ -36,6 +38,25 @@ else()
   add_custom_target(compressed_docs ALL DEPENDS ${compressed})
   install(FILES ${PROJECT_BINARY_DIR}/matrix_max.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
+
+  # cmake --install lists the files it wrote in the build tree, in one file that the next install
+  # overwrites, whatever its prefix, and that a user cannot overwrite once root has installed
+  # from the same tree. So an install into its prefix also leaves its own list there, as the last
+  # file it writes, and the undo reads that one; and the build tree's list of an earlier install
+  # is removed first, so that whoever wrote it, this install can write its own. A staged install
+  # (DESTDIR, as cpack and packagers make) leaves no list: the package manager keeps its own.
+  install(CODE "file(REMOVE \"${PROJECT_BINARY_DIR}/install_manifest.txt\")")
+  string(CONFIGURE [[
+if("$ENV{DESTDIR}" STREQUAL "")
+  set(own_list "${CMAKE_INSTALL_PREFIX}/@doc_dir@/install_manifest.txt")
+  message(STATUS "Installing: ${own_list}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${own_list}")
+  list(JOIN CMAKE_INSTALL_MANIFEST_FILES "\n" files)
+  file(WRITE "${own_list}" "${files}\n")
+endif()
+]] install_list @ONLY)
+  # Deferred to the end of the top folder, so that it comes after every other install rule.
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL install CODE "${install_list}")
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,9 +1,9 @@
 # The same source gives the same programs and packages, byte for byte, wherever it is built,
 # whenever, and by whom.
 
-# The time that the packages and their changelog carry: SOURCE_DATE_EPOCH as the environment
-# gives it, else the time of the commit built, else (a source with no git, such as a tarball)
-# the time of this project's CMakeLists.txt.
+# The time that the packages, their changelog and the manual page carry: SOURCE_DATE_EPOCH as
+# the environment gives it, else the time of the commit built, else (a source with no git, such
+# as a tarball) the time of this project's CMakeLists.txt.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(MATRIX_MAX_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()

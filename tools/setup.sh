@@ -20,7 +20,7 @@ packages_of() {
 		cppcheck valgrind shellcheck git ;;
 	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-		googletest wine wine64 wine32:i386 ;;
+		googletest wine wine64 wine32:i386 unzip ;;
 	fresh) echo debootstrap git ;;
 	all) for lane in default checks package windows fresh; do packages_of "$lane"; done ;;
 	*)

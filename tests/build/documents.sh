@@ -1,0 +1,148 @@
+#!/bin/sh
+# The documents state what the tests measure: the report's size from the expected report, and
+# the exit statuses from the end-to-end cases that check them. Each fact is taken from the
+# tests, never written here, and each document must say it as the tests have it.
+#
+# usage: documents.sh CASE SOURCE_DIR
+#        documents.sh --list
+set -u
+usage='documents.sh CASE SOURCE_DIR'
+
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+if [ "${1-}" = --list ]; then
+	list_cases
+	exit
+fi
+[ $# -eq 2 ] || usage
+case_name=$1
+top=$(absolute "$2")
+need_case
+for file in README.md man/matrix_max.1.in packaging/windows/README.txt \
+	tests/e2e/expected/report.txt tests/e2e/posix.sh tests/e2e/windows.sh; do
+	need_file "$top/$file"
+done
+begin_case
+
+# plain FILE: FILE's text on one line, every run of white space one space, as a reader sees it:
+# a manual page's font macros give their words (the alternating ones run together, as they
+# are set), its other requests nothing, and Markdown's code and emphasis marks are left out.
+plain() {
+	case $1 in
+	*.1.in)
+		awk '
+			/^\.(B|I|R|BR|RB|BI|IB|IR|RI) / {
+				macro = $1
+				sub(/^\.[A-Z]+ /, "")
+				words = ""
+				while ($0 != "") {
+					if (sub(/^"/, "")) {
+						word = $0
+						sub(/".*/, "", word)
+						sub(/^[^"]*"? */, "")
+					} else {
+						word = $0
+						sub(/ .*/, "", word)
+						sub(/^[^ ]* */, "")
+					}
+					words = words (words == "" || length(macro) == 3 ? "" : " ") word
+				}
+				print words
+				next
+			}
+			/^\./ { next }
+			{ print }
+		' "$1" | sed 's/\\-/-/g'
+		;;
+	*.md) sed 's/[`*]//g' "$1" ;;
+	*) cat "$1" ;;
+	esac | tr -s ' \t\r\n' '    '
+}
+
+# in_case SCRIPT CASE: the body of the function case_CASE in the test SCRIPT.
+in_case() {
+	sed -n "/^case_$2() {\$/,/^}\$/p" "$1"
+}
+
+# signal_number NAME: the number of the signal NAME, as kill -l gives it.
+signal_number() {
+	n=1
+	while [ "$n" -lt 128 ]; do
+		[ "$(kill -l "$n" 2>/dev/null)" != "$1" ] || {
+			echo "$n"
+			return
+		}
+		n=$((n + 1))
+	done
+	return 1
+}
+
+# expect_phrases TABLE: each row of TABLE, FILE|PHRASE, a phrase that the document FILE (from
+# the top of the source) says, and every row checked.
+expect_phrases() {
+	checked=0
+	while IFS='|' read -r file phrase <&3; do
+		row="$file: $phrase"
+		plain "$top/$file" >text
+		grep -qF -- " $phrase" text || fail "$file does not say '$phrase'"
+		checked=$((checked + 1))
+	done 3<<-EOF
+		$1
+	EOF
+	row=
+	[ "$checked" -eq "$(printf '%s\n' "$1" | wc -l)" ] ||
+		fail "$checked rows of the table checked, not all of them"
+}
+
+case_report_size() {
+	# The report as the end-to-end cases expect it, and with each line ending in CR LF.
+	report=$top/tests/e2e/expected/report.txt
+	bytes=$(wc -c <"$report")
+	lines=$(wc -l <"$report")
+	[ "$bytes" -gt 0 ] || fail "$report is empty"
+	crlf=$((bytes + lines))
+	expect_phrases "README.md|$bytes bytes on Linux, $crlf on Windows, where each line ends in CR LF
+packaging/windows/README.txt|These $lines lines ($crlf bytes, each line ending in CR LF)"
+}
+
+case_exit_statuses() {
+	# The shell's status for a missing PAUSE, as the report case expects it.
+	not_found=$(in_case "$top/tests/e2e/posix.sh" report |
+		sed -n 's/^[[:space:]]*expect_status \([0-9][0-9]*\)$/\1/p')
+	[ -n "$not_found" ] || fail "no status in posix.sh's report case"
+	# What the status of an interpreter ended by a signal adds to the signal's number: the same
+	# in every signal row of the interpreter's table.
+	offsets=$(in_case "$top/tests/e2e/posix.sh" interpreter_status |
+		sed -n 's/^[[:space:]]*\([0-9][0-9]*\) kill_interpreter \([A-Z][A-Z0-9]*\)$/\1 \2/p' |
+		while read -r status signal; do
+			number=$(signal_number "$signal") || {
+				echo "no signal $signal"
+				break
+			}
+			echo $((status - number))
+		done | sort -u)
+	case $offsets in
+	'') fail "no signal rows in posix.sh's interpreter_status case" ;;
+	*[!0-9]*) fail "the signal rows do not agree, or name no signal: $offsets" ;;
+	esac
+	interrupt=$(signal_number INT) || fail "no signal INT"
+	# The status when no interpreter starts, as Windows' whole 32-bit exit code shows it.
+	unsigned=$(in_case "$top/tests/e2e/windows.sh" no_interpreter |
+		sed -n 's/^[[:space:]]*expect_status \([0-9][0-9]*\)$/\1/p')
+	[ -n "$unsigned" ] || fail "no status in windows.sh's no_interpreter case"
+	signed=$((unsigned - 4294967296))
+	seen=$((unsigned % 256))
+	expect_phrases "man/matrix_max.1.in|$not_found /bin/sh has no PAUSE command.
+man/matrix_max.1.in|$offsets+N a signal N ended the interpreter.
+man/matrix_max.1.in|$signed (seen as $seen) no interpreter could be started.
+man/matrix_max.1.in|$signed ($unsigned as an unsigned exit code) no interpreter could be started.
+README.md|exit status $not_found. That is the expected outcome
+README.md|and matrix_max exits $not_found.
+README.md|An interpreter ended by a signal gives $offsets plus the signal number
+README.md|one that could not be started gives $signed (seen as $seen).
+README.md|the status is $signed ($unsigned as an unsigned exit code).
+README.md|then exits $((offsets + interrupt)).
+packaging/windows/README.txt|it exits $signed, which is $unsigned as an unsigned exit code."
+}
+
+"case_$case_name"
