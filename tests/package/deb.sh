@@ -41,12 +41,15 @@ extract() {
 	"$dpkg_deb" --extract "$deb" root || fail "dpkg-deb cannot extract $deb"
 }
 
+# field_row NAME VALUE: the control field NAME has the value VALUE.
+field_row() {
+	row="field $1"
+	found=$(field "$1") || fail "dpkg-deb cannot read the field"
+	[ "$found" = "$2" ] || fail "'$found', expected '$2'"
+}
+
 case_fields() {
-	while read -r name value <&3; do
-		row="field $name"
-		found=$(field "$name") || fail "dpkg-deb cannot read the field"
-		[ "$found" = "$value" ] || fail "'$found', expected '$value'"
-	done 3<<-EOF
+	each_row field_row 3<<-EOF
 		Package matrix-max
 		Version $version
 		Architecture $arch
