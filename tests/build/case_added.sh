@@ -16,7 +16,7 @@ cmake=$(command_path "$1") || fail "no command $1 on PATH"
 ctest=$(command_path "$2") || fail "no command $2 on PATH"
 generator=$3
 make_program=$(command_path "$4") || fail "no command $4 on PATH"
-lib=$(absolute "$(dirname "$0")/../lib")
+lib=$(cd "$(dirname "$0")/../lib" && pwd) || fail "cannot find the harness, tests/lib"
 for tool in "$cmake" "$ctest" "$make_program"; do
 	need_program "$tool"
 done
