@@ -52,6 +52,12 @@ bool write_version(const char *program, std::FILE *out)
     const auto *fixed = static_cast<const VS_FIXEDFILEINFO *>(value);
     print_version(out, "file version", fixed->dwFileVersionMS, fixed->dwFileVersionLS);
     print_version(out, "product version", fixed->dwProductVersionMS, fixed->dwProductVersionLS);
+    // What the file is: VOS_NT_WINDOWS32 is 0x40004, VFT_APP 1 (VFT_DLL is 2).
+    (void)std::fprintf(out, "file flags 0x%lx of 0x%lx\n", fixed->dwFileFlags,
+                       fixed->dwFileFlagsMask);
+    (void)std::fprintf(out, "file os 0x%lx\n", fixed->dwFileOS);
+    (void)std::fprintf(out, "file type %lu, subtype %lu\n", fixed->dwFileType,
+                       fixed->dwFileSubtype);
 
     if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) == FALSE ||
         length < sizeof(translation)) {

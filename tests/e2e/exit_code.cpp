@@ -6,6 +6,10 @@
 // The program gets this process's standard handles. Wine makes COMSPEC and PATH from its
 // registry, not from the caller's environment, so the program gets them from EXIT_CODE_COMSPEC
 // and EXIT_CODE_PATH where those are set; an empty value removes the variable.
+//
+// A program that the loader could not start (a DLL not found, say, or Wine's "could not load
+// kernel32.dll") ends with one of the loader's statuses: that is said on stderr, no FILE is
+// written, and exit_code exits 3, so that a start that failed is never taken for an exit code.
 #include <windows.h>
 
 #include <array>
@@ -48,6 +52,19 @@ struct setting {
 
 constexpr std::array SETTINGS = {setting{"COMSPEC", "EXIT_CODE_COMSPEC"},
                                  setting{"PATH", "EXIT_CODE_PATH"}};
+
+struct loader_status {
+    DWORD code;
+    const char *name;
+};
+
+// The statuses that a process ends with where the loader failed before the program ran.
+constexpr std::array LOADER_STATUSES = {loader_status{0xC0000018, "STATUS_CONFLICTING_ADDRESSES"},
+                                        loader_status{0xC000007B, "STATUS_INVALID_IMAGE_FORMAT"},
+                                        loader_status{0xC0000135, "STATUS_DLL_NOT_FOUND"},
+                                        loader_status{0xC0000138, "STATUS_ORDINAL_NOT_FOUND"},
+                                        loader_status{0xC0000139, "STATUS_ENTRYPOINT_NOT_FOUND"},
+                                        loader_status{0xC0000142, "STATUS_DLL_INIT_FAILED"}};
 
 } // namespace
 
@@ -94,6 +111,14 @@ int main(int argc, char **argv)
     if (!waited) {
         (void)std::fprintf(stderr, "exit_code: cannot wait for %s\n", program);
         return 1;
+    }
+
+    for (const loader_status &known : LOADER_STATUSES) {
+        if (code == known.code) {
+            (void)std::fprintf(stderr, "exit_code: %s did not start: the loader ended it with %s\n",
+                               program, known.name);
+            return 3;
+        }
     }
 
     std::FILE *out = std::fopen(file, "wb"); // no CR for the shell to read

@@ -81,6 +81,18 @@ case_arguments_ignored() {
 	expect_report out
 }
 
+# interpreter_status_row EXPECTED BODY: with a PAUSE that runs the shell code BODY, the program
+# exits EXPECTED, and writes the report and nothing else.
+interpreter_status_row() {
+	row="PAUSE: $2"
+	substitute_pause "$kill_interpreter
+$2"
+	run
+	expect_status "$1"
+	expect_report out
+	expect_quiet_stderr
+}
+
 case_interpreter_status() {
 	# How the interpreter ends decides the exit status, and the program adds nothing to stdout
 	# or stderr. A PAUSE that exits ends the interpreter with its own exit code; in the last
@@ -97,15 +109,7 @@ case_interpreter_status() {
 	fi
 	exit 99
 }'
-	while read -r expected body <&3; do
-		row="PAUSE: $body"
-		substitute_pause "$kill_interpreter
-$body"
-		run
-		expect_status "$expected"
-		expect_report out
-		expect_quiet_stderr
-	done 3<<-'CASES'
+	each_row interpreter_status_row 3<<-'CASES'
 		0 exit 0
 		1 exit 1
 		42 exit 42

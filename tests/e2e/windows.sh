@@ -58,10 +58,12 @@ case_key() {
 
 case_waits_at_pause() {
 	# Until a key comes, the program waits at PAUSE.
+	# The pipe is open both ways here before the program starts, so that its opening for the
+	# program does not wait for a writer, nor this one for a reader.
 	mkfifo keyboard
-	launch <keyboard >out 2>err &
+	exec 5<>keyboard
+	launch <keyboard >out 2>err 5>&- &
 	pid=$!
-	exec 5>keyboard
 	sleep 2
 	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed"
 	printf 'x' >&5
@@ -75,6 +77,19 @@ case_waits_at_pause() {
 	status=$(cat status) || fail "exit_code left no status"
 	expect_status 0
 	expect_report_and_prompt "$report" out
+}
+
+case_not_started() {
+	# A program that the loader cannot start fails the run, with exit_code's word for it, and
+	# no exit status: here the stand-in, with the C runtime it imports renamed to one that
+	# no system has, as Wine under load once failed to load kernel32.dll.
+	LC_ALL=C sed 's/msvcrt\.dll/msvcrx.dll/' "$fake_interpreter" >broken.exe
+	cmp -s "$fake_interpreter" broken.exe && fail "$fake_interpreter imports no msvcrt.dll to rename"
+	program=$work/broken.exe
+	(launch) >out 2>err && fail "exit_code ran a program that cannot start"
+	grep -q 'broken.exe did not start: the loader ended it with STATUS_DLL_NOT_FOUND' err ||
+		fail "exit_code did not say that the program did not start: $(cat err)"
+	[ ! -e status ] || fail "exit_code left the status $(cat status) of a program that did not start"
 }
 
 case_arguments_ignored() {

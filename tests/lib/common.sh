@@ -66,14 +66,15 @@ command_path() {
 }
 
 # begin_case: the case's own folder, which it works in. The case reads nothing that its caller
-# types: what a run reads comes from /dev/null unless the case hands it something else.
+# types: what a run reads comes from /dev/null unless the case hands it something else. Nor
+# does a descriptor 3 of the caller's reach it, where a table is read (each_row).
 begin_case() {
 	# Whatever ends the case, its terminal goes with it, and its folder where it passed.
 	trap 'end_case $?' EXIT
 	trap 'fail "stopped by a signal"' HUP INT TERM
 	work=$(mktemp -d) || fail "no temporary folder"
 	cd "$work" || fail "cannot enter $work"
-	exec </dev/null
+	exec </dev/null 3<&-
 }
 
 end_case() {
@@ -85,6 +86,26 @@ end_case() {
 	elif [ -z "${failed:-}" ]; then
 		printf 'FAIL (%s): the case ended with status %d; kept %s\n' "$case_name" "$1" "$work" >&2
 	fi
+}
+
+# each_row FUNCTION: FUNCTION once for each row of the table on descriptor 3, with the row's
+# first word and the rest of the row as its two arguments, and with row, which labels its
+# failures, the row's text. The table is read on descriptor 3 so that what the rows run reads
+# on standard input is the case's own. The case fails where no table is on descriptor 3, where
+# the table has no rows, and where fewer rows ran than the table has (a row that read the
+# table itself, say): a table case passes only when every one of its rows ran.
+each_row() {
+	cat <&3 >"$work/table.rows" || fail "no table on descriptor 3"
+	table_rows=$(grep -c '' "$work/table.rows")
+	[ "$table_rows" -gt 0 ] || fail "the table has no rows"
+	table_ran=0
+	while read -r table_first table_rest <&3; do
+		row="$table_first${table_rest:+ $table_rest}"
+		"$1" "$table_first" "$table_rest" || fail "the row ended with status $?"
+		table_ran=$((table_ran + 1))
+	done 3<"$work/table.rows"
+	row=
+	[ "$table_ran" -eq "$table_rows" ] || fail "$table_ran of the table's $table_rows rows ran"
 }
 
 # run [ARG...]: the program's stdout in out, stderr in err, exit status in status. Runs with

@@ -23,6 +23,7 @@ report=$(absolute "$6")
 dpkg_deb=$(command_path "$7") || fail "no command $7 on PATH"
 man=$(command_path "$8") || fail "no command $8 on PATH"
 lintian=$(command_path "$9") || fail "no command $9 on PATH"
+top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 need_case
 [ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset package)"
 need_file "$report"
@@ -41,12 +42,15 @@ extract() {
 	"$dpkg_deb" --extract "$deb" root || fail "dpkg-deb cannot extract $deb"
 }
 
+# field_row NAME VALUE: the control field NAME has the value VALUE.
+field_row() {
+	row="field $1"
+	found=$(field "$1") || fail "dpkg-deb cannot read the field"
+	[ "$found" = "$2" ] || fail "'$found', expected '$2'"
+}
+
 case_fields() {
-	while read -r name value <&3; do
-		row="field $name"
-		found=$(field "$name") || fail "dpkg-deb cannot read the field"
-		[ "$found" = "$value" ] || fail "'$found', expected '$value'"
-	done 3<<-EOF
+	each_row field_row 3<<-EOF
 		Package matrix-max
 		Version $version
 		Architecture $arch
@@ -89,6 +93,27 @@ case_manual() {
 		fail "man cannot render the page: $(cat warnings)"
 	[ ! -s warnings ] || fail "man warns of the page: $(cat warnings)"
 	expect_same "$expected/deb-man.txt" rendered "the expected rendering"
+}
+
+case_copyright() {
+	# The licence that the copyright file ships is LICENSE's, line for line, from its copyright
+	# line on: the holder is the Copyright field's, and the text is the License paragraph's,
+	# where each line is indented by one space and an empty line is " .". lintian reads none
+	# of that text.
+	extract
+	copyright=root/usr/share/doc/matrix-max/copyright
+	[ -f "$copyright" ] || fail "no /usr/share/doc/matrix-max/copyright"
+	awk '
+		BEGIN { start = 1 }
+		/^$/ { start = 1; text = 0; next }
+		start && /^License:/ { start = 0; text = 1; next }
+		text && /^ \.$/ { print ""; next }
+		text && /^ / { print substr($0, 2); next }
+		{ start = 0; text = 0 }
+		/^Copyright: / { print "Copyright (c) " substr($0, 12); print "" }
+	' "$copyright" >shipped
+	sed -n '/^Copyright (c) /,$p' "$top/LICENSE" >expected
+	expect_same expected shipped "LICENSE from its copyright line on"
 }
 
 case_lintian() {

@@ -1,0 +1,132 @@
+#!/bin/sh
+# Checks of the harness itself (common.sh): what it promises every case, tried on small cases of
+# its own, each run in a subshell as a test script runs its case.
+#
+# usage: harness.sh CASE
+#        harness.sh --list
+set -u
+usage='harness.sh CASE'
+
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/common.sh"
+if [ "${1-}" = --list ]; then
+	list_cases
+	exit
+fi
+[ $# -eq 1 ] || usage
+case_name=$1
+need_case
+begin_case
+
+# probe FUNCTION: FUNCTION run as a case of its own, in a subshell, that begins as every case
+# does, with the standard input that the caller gives here. Its stdout is in probe.out, its
+# stderr in probe.err, its status in probe_status; a folder that it keeps is kept in this one.
+probe() {
+	# shellcheck disable=SC2030 # the probe's own case name, in its subshell alone
+	(
+		TMPDIR=$work
+		export TMPDIR
+		case_name=probe
+		row=
+		begin_case
+		"$1"
+	) >probe.out 2>probe.err
+	probe_status=$?
+}
+
+# expect_probe_failure MESSAGE: the probe failed with the message MESSAGE.
+expect_probe_failure() {
+	[ "$probe_status" -eq 1 ] || fail "the probe ended with status $probe_status, not 1"
+	grep -q "^FAIL (probe.*): $1" probe.err ||
+		fail "the probe did not fail with '$1': $(cat probe.err)"
+}
+
+case_input() {
+	# A case reads nothing of its caller's standard input, even where that is an open pipe that
+	# holds a line: a read ends at once, with nothing. A case that read the caller's pipe would
+	# wait for it to close, as a Windows case then waits at PAUSE until ctest kills it.
+	mkfifo pipe
+	# shellcheck disable=SC2094 # the pipe is opened twice on purpose
+	exec 5<>pipe
+	printf 'typed ahead\n' >&5
+	probe read_input <pipe
+	exec 5>&-
+	[ "$probe_status" -eq 0 ] || fail "a read of standard input did not end: $(cat probe.err)"
+	[ ! -s probe.out ] || fail "the case read its caller's input: $(cat probe.out)"
+}
+
+read_input() {
+	timeout 5 cat
+}
+
+# count_row FIRST REST: the row's two arguments, as a line of the file $ran.
+count_row() {
+	printf '%s|%s\n' "$1" "$2" >>"$ran"
+}
+
+# eat_row FIRST REST: as count_row, and the row a reads the row after it from the table.
+eat_row() {
+	count_row "$@"
+	[ "$1" != a ] || read -r _ <&3
+}
+
+false_row() {
+	return 1
+}
+
+probe_all_rows() {
+	each_row count_row 3<<-'ROWS'
+		a
+		b c
+		d e  f
+	ROWS
+}
+
+probe_table_on_stdin() {
+	each_row count_row <<-'ROWS'
+		a
+	ROWS
+}
+
+probe_no_rows() {
+	each_row count_row 3</dev/null
+}
+
+probe_row_reads_table() {
+	each_row eat_row 3<<-'ROWS'
+		a
+		b
+		c
+	ROWS
+}
+
+probe_row_fails() {
+	each_row false_row 3<<-'ROWS'
+		a
+	ROWS
+}
+
+case_tables() {
+	# A table case passes only where every row of its table ran: each row with its first word
+	# and the rest apart, and no table on descriptor 3, no rows, a row that read the table or a
+	# row that failed each fail the case.
+	ran=$work/ran
+	probe probe_all_rows
+	[ "$probe_status" -eq 0 ] || fail "a table of three rows failed: $(cat probe.err)"
+	printf 'a|\nb|c\nd|e  f\n' >expected
+	expect_same expected "$ran" "each row's first word and the rest"
+	for name in table_on_stdin no_rows row_reads_table row_fails; do
+		case $name in
+		table_on_stdin) message='no table on descriptor 3' ;;
+		no_rows) message='the table has no rows' ;;
+		row_reads_table) message="2 of the table's 3 rows ran" ;;
+		row_fails) message='the row ended with status 1' ;;
+		esac
+		row="probe $name"
+		probe "probe_$name"
+		expect_probe_failure "$message"
+	done
+}
+
+# shellcheck disable=SC2031 # this script's case name, which the probes leave as it was
+"case_$case_name"
