@@ -60,7 +60,27 @@ endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The package is for the machine the program is built for: a cross build's toolchain file
+  # names its Debian architecture, and a native build's is the build machine's own.
+  if(CMAKE_CROSSCOMPILING)
+    if(NOT MATRIX_MAX_DEBIAN_ARCH)
+      message(FATAL_ERROR "the toolchain file names no Debian architecture (MATRIX_MAX_DEBIAN_ARCH)")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${MATRIX_MAX_DEBIAN_ARCH})
+    # Its Depends come from dpkg-shlibdeps run on the staged program against the target's own
+    # C library, by a script of ours in place of CPack's (cmake/cpack-cross-depends.cmake).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_MATRIX_MAX_LIBRARY_DIRS ${MATRIX_MAX_LIBRARY_DIRS})
+    set(CPACK_MATRIX_MAX_PROGRAM ${CMAKE_INSTALL_BINDIR}/matrix_max)
+    list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-cross-depends.cmake)
+  else()
+    find_program(DPKG dpkg)
+    if(DPKG)
+      execute_process(COMMAND ${DPKG} --print-architecture
+                      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MATRIX_MAX_MAINTAINER})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

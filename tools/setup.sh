@@ -7,6 +7,8 @@
 #   checks   the clang, sanitize, valgrind and lint presets, formatting and shell checks
 #   package  the .deb (cpack)
 #   windows  the Windows builds, cross-compiled with MinGW-w64 and tested under Wine
+#   cross    the .deb of every other Debian architecture, cross-compiled and tested under
+#            qemu-user
 #   fresh    CI's run of the README on a fresh Debian root
 #   all      every lane
 #
@@ -21,17 +23,23 @@ packages_of() {
 	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip ;;
+	# Each cross compiler brings its target's C library (libc6-ARCH-cross), which the emulator
+	# runs the programs with.
+	cross) echo "$(packages_of package)" googletest qemu-user g++-aarch64-linux-gnu \
+		g++-arm-linux-gnueabihf g++-arm-linux-gnueabi g++-i686-linux-gnu \
+		g++-mips64el-linux-gnuabi64 g++-mipsel-linux-gnu g++-powerpc64le-linux-gnu \
+		g++-s390x-linux-gnu g++-riscv64-linux-gnu ;;
 	fresh) echo debootstrap git ;;
-	all) for lane in default checks package windows fresh; do packages_of "$lane"; done ;;
+	all) for lane in default checks package windows cross fresh; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, fresh, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, all" >&2
 		return 1
 		;;
 	esac
 }
 
 if (($# == 0)); then
-	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, fresh or all)" >&2
+	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh or all)" >&2
 	exit 2
 fi
 wanted=()

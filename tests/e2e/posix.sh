@@ -4,7 +4,8 @@
 #
 # usage: posix.sh CASE PROGRAM EXPECTED_REPORT
 #        posix.sh --list
-# MATRIX_MAX_RUNNER, when set, is a command that runs the program (valgrind, say).
+# MATRIX_MAX_RUNNER, when set, is a command that runs the program (valgrind, or the emulator
+# of another machine's program).
 set -u
 usage='posix.sh CASE PROGRAM EXPECTED_REPORT'
 
@@ -38,8 +39,14 @@ launch() {
 		${MATRIX_MAX_RUNNER:-} "$program" "$@" 3<&-
 }
 
+# expect_shell_complaint FILE: FILE is the system shell's complaint about PAUSE, one line in
+# dash's words or in bash's, and nothing else. A program that cannot be run is read by the shell
+# as a script, and its complaints about the lines it finds there name other commands.
 expect_shell_complaint() {
-	grep -q 'PAUSE.*not found' "$1" || fail "no complaint from the shell about PAUSE in $1"
+	if ! grep -Eqx 'sh: (1: PAUSE: not found|line 1: PAUSE: command not found)' "$1" ||
+		[ "$(wc -l <"$1")" -ne 1 ]; then
+		fail "$1 is not the shell's one complaint about PAUSE: $(cat "$1")"
+	fi
 }
 
 # substitute_pause BODY: a PAUSE command first on PATH, running the shell code BODY.

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Checks of the .deb that cpack made: its control fields, its exact files, its manual page as
-# man renders it, what lintian says of it, and the program in it.
+# man renders it, what lintian says of it, and the program in it: of the machine that ARCH (the
+# package's Debian architecture) names, and its run.
 #
 # usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN
 #        deb.sh --list
+# MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
+# machine's).
 set -u
 usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN'
 
@@ -60,9 +63,10 @@ case_fields() {
 	maintainer=$(field Maintainer) || fail "dpkg-deb cannot read the field Maintainer"
 	printf '%s\n' "$maintainer" | grep -Eqx '[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\.[^<>@ ]+>' ||
 		fail "Maintainer '$maintainer' is not of the form Name <address>"
+	# The C library alone, of the package's own architecture: no other, as libc6:arm64 says.
 	depends=$(field Depends) || fail "dpkg-deb cannot read the field Depends"
-	printf '%s\n' "$depends" | grep -Eq '(^|, )libc6( |,|$)' ||
-		fail "Depends '$depends' does not name libc6"
+	printf '%s\n' "$depends" | grep -Eqx 'libc6( \(>= [0-9][0-9.]*\))?' ||
+		fail "Depends '$depends' is not libc6 alone"
 	field Description >description || fail "dpkg-deb cannot read the field Description"
 	synopsis=$(head -n 1 description)
 	if [ -z "$synopsis" ] || [ "${#synopsis}" -ge 80 ]; then
@@ -125,11 +129,69 @@ case_lintian() {
 	fi
 }
 
+# byte OFFSET: the unsigned byte at OFFSET in the packaged program.
+byte() {
+	od -An -j "$1" -N 1 -t u1 root/usr/bin/matrix_max | tr -d ' '
+}
+
+# number OFFSET SIZE: the unsigned number of SIZE bytes at OFFSET in the packaged program, in
+# the byte order its ELF header gives ($encoding: 1 little-endian, 2 big-endian).
+number() {
+	value=0 at=0
+	while [ "$at" -lt "$2" ]; do
+		if [ "$encoding" -eq 1 ]; then
+			value=$((value + ($(byte $(($1 + at))) << (8 * at))))
+		else
+			value=$(((value << 8) + $(byte $(($1 + at)))))
+		fi
+		at=$((at + 1))
+	done
+	echo "$value"
+}
+
+case_machine() {
+	# The packaged program is of the machine that the package's architecture names: its ELF
+	# class (1: 32-bit, 2: 64-bit), byte order (1: little-endian, 2: big-endian) and e_machine,
+	# and for ARM the floating-point ABI in its flags (EF_ARM_ABI_FLOAT_HARD 0x400 or
+	# EF_ARM_ABI_FLOAT_SOFT 0x200). The architecture comes from the build's set-up, not from the
+	# compiler, so that a toolchain file with the wrong compiler fails here.
+	while read -r name class data machine flag <&3; do
+		[ "$name" = "$arch" ] && break
+	done 3<<-'ARCHITECTURES'
+		amd64 2 1 62 -
+		arm64 2 1 183 -
+		armhf 1 1 40 0x400
+		armel 1 1 40 0x200
+		i386 1 1 3 -
+		mips64el 2 1 8 -
+		mipsel 1 1 8 -
+		ppc64el 2 1 21 -
+		s390x 2 2 22 -
+		riscv64 2 1 243 -
+	ARCHITECTURES
+	[ "$name" = "$arch" ] || fail "no ELF machine known for the architecture $arch"
+	extract
+	[ "$(od -An -c -N 4 root/usr/bin/matrix_max | tr -d ' ')" = '177ELF' ] ||
+		fail "/usr/bin/matrix_max is not an ELF file"
+	encoding=$(byte 5)
+	found="$(byte 4) $encoding $(number 18 2)"
+	[ "$found" = "$class $data $machine" ] ||
+		fail "/usr/bin/matrix_max has ELF class, data and machine $found, expected $class $data $machine ($arch)"
+	if [ "$flag" != - ]; then
+		# e_flags: after e_entry, e_phoff and e_shoff, of 4 bytes each in a 32-bit ELF.
+		flags=$(number 36 4)
+		[ $((flags & flag)) -ne 0 ] ||
+			fail "/usr/bin/matrix_max has the ELF flags $(printf '%#x' "$flags"), without $flag ($arch)"
+	fi
+}
+
 case_program() {
-	# The program as installed: the report on stdout and the shell's 127.
+	# The program as installed, run as the build's tests run it: the report on stdout and the
+	# shell's 127.
 	extract
 	status=0
-	root/usr/bin/matrix_max >out 2>err || status=$?
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	${MATRIX_MAX_RUNNER:-} root/usr/bin/matrix_max >out 2>err || status=$?
 	expect_status 127
 	expect_report out
 }
