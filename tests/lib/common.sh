@@ -9,8 +9,11 @@
 
 # shellcheck disable=SC2034,SC2154 # shared variables: set here or in the scripts, read by both
 
+# The rendering of a differing file, which CI shares, is a file of its own beside this one. A
+# script in a folder of tests/ finds it as it found this file; one elsewhere names this folder
+# in harness_lib before sourcing this file.
 # shellcheck source=tests/lib/difference.sh
-. "$(dirname "$0")/../lib/difference.sh"
+. "${harness_lib:-$(dirname "$0")/../lib}/difference.sh"
 
 # list_cases: the names of the script's cases, one a line, as the script defines them.
 list_cases() {
