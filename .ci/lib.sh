@@ -1,56 +1,84 @@
 # shellcheck shell=bash
-# Shared by CI's checks and its fresh-machine run: failure reporting, clones, the README's
-# blocks. Sourced from the top of the repository, by bash.
+# Shared by CI's checks and its fresh-machine run: failure reporting, clean-up, clones, the
+# documents' blocks. Sourced by bash, from anywhere.
 #
 # A check is a script .ci/checks/NAME; .ci/run runs it as its own bash process, and its exit
 # status alone decides. Sourcing this file turns on -e, -u, pipefail and errtrace for it, and a
-# failure, whether through fail or through a command that fails, prints one line:
+# failure, whether through die or through a command that fails (in a function too), prints one
+# line:
 #   FAILED: NAME: why
+# The names here are CI's own: the tests' helpers (fail, expect_*) end a test case, these end a
+# check.
 set -Eeuo pipefail
 check=${check:-$(basename "$0")}
-source=$(git rev-parse --show-toplevel)
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+# shellcheck source=tests/lib/difference.sh
+. "$source/tests/lib/difference.sh"
 
-fail() {
+# die MESSAGE...: the check fails, saying why.
+die() {
 	printf 'FAILED: %s: %s\n' "$check" "$*" >&2
 	exit 1
 }
 trap 'printf "FAILED: %s: \"%s\" exited %d\n" "$check" "$BASH_COMMAND" "$?" >&2' ERR
 
-# need LANE...: what tools/setup.sh installs for these lanes, installed where missing.
-need() {
-	bash "$source/tools/setup.sh" "$@" >/dev/null || fail "tools/setup.sh $* failed"
+# at_exit COMMAND: bash runs COMMAND (a string, as for eval) when the check ends, however it
+# ends, after the commands given later. This is the one EXIT trap: a check sets no other.
+exit_commands=()
+at_exit() {
+	exit_commands=("$1" "${exit_commands[@]}")
+}
+run_exit_commands() {
+	local command
+	for command in "${exit_commands[@]}"; do
+		eval "$command" || printf '%s: the clean-up "%s" failed\n' "$check" "$command" >&2
+	done
+}
+trap run_exit_commands EXIT
+
+# install_lanes LANE...: what tools/setup.sh installs for these lanes, installed where missing.
+install_lanes() {
+	bash "$source/tools/setup.sh" "$@" >/dev/null || die "tools/setup.sh $* failed"
 }
 
 # A scratch folder of the check's own, removed when the check ends.
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck disable=SC2016 # expanded when the check ends
+at_exit 'rm -rf "$scratch"'
 
-# expect_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
+# require_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
 # to stdout, less any CR, is left in $scratch/out, and its stderr in $scratch/err, shown when
 # the status is not the one expected.
-expect_run() {
+require_run() {
 	local expected=$1 status=0
 	shift
 	"$@" </dev/null >"$scratch/out.raw" 2>"$scratch/err" || status=$?
 	tr -d '\r' <"$scratch/out.raw" >"$scratch/out"
 	if [ "$status" -ne "$expected" ]; then
 		cat "$scratch/err" >&2
-		fail "$* exited $status, expected $expected"
+		die "$* exited $status, expected $expected"
 	fi
 }
 
-# expect_report FILE: FILE is the report, byte for byte.
-expect_report() {
-	cmp -s "$1" "$source/tests/e2e/expected/report.txt" ||
-		fail "$1 is not the expected report: $(cat -A "$1")"
+# require_same EXPECTED ACTUAL: the file ACTUAL holds the bytes of the file EXPECTED; where it
+# does not, the difference is shown.
+require_same() {
+	cmp -s "$1" "$2" && return
+	show_difference "$1" "$2" || die "cannot compare $2 with $1"
+	die "$2 is not $1 (the difference above)"
 }
 
-# expect_files DIR FILE...: DIR holds these files and no others.
-expect_files() {
+# require_report FILE: FILE is the report, byte for byte.
+require_report() {
+	require_same "$source/tests/e2e/expected/report.txt" "$1"
+}
+
+# require_files DIR FILE...: DIR holds these files and no others.
+require_files() {
 	local dir=$1
 	shift
 	diff <(cd "$dir" && find . -type f | sort) <(printf './%s\n' "$@" | sort) >&2 ||
-		fail "$dir does not hold exactly $*"
+		die "$dir does not hold exactly $*"
 }
 
 # clone_commit DIR: a clone of the commit under test in DIR, detached at it.
@@ -59,13 +87,41 @@ clone_commit() {
 	git -C "$1" checkout -q --detach "$(git -C "$source" rev-parse HEAD)"
 }
 
-# sh_block FILE N: the Nth shell block (```sh) of the Markdown FILE, as it stands there; nothing
-# where FILE has fewer blocks.
+# The shell blocks of a Markdown document that CI runs are found by name: each opens with a
+# line "```sh NAME" (GitHub shows the first word, sh) and closes with a line "```".
+
+# sh_block_names FILE: the names of FILE's shell blocks, one a line, in the order it has them.
+# False, and says why, where a block marked sh has no name, or more than one, or two blocks
+# have the same name.
+sh_block_names() {
+	awk '
+		/^```sh( |$)/ {
+			if (NF != 2) {
+				printf "%s, line %d: a shell block needs one name after sh\n", FILENAME, NR > "/dev/stderr"
+				exit 1
+			}
+			if (seen[$2]++) {
+				printf "%s, line %d: a second shell block named %s\n", FILENAME, NR, $2 > "/dev/stderr"
+				exit 1
+			}
+			print $2
+		}
+	' "$1"
+}
+
+# sh_block FILE NAME: the lines of FILE's shell block NAME, as it stands there. False, and says
+# so, where FILE has no such block or more than one.
 sh_block() {
-	awk -v n="$2" '
-		/^```sh$/ { block++; inside = 1; next }
+	awk -v name="$2" '
 		inside && /^```$/ { inside = 0; next }
-		inside && block == n { print }
+		$0 == "```sh " name { inside = 1; found++; next }
+		inside { print }
+		END {
+			if (found != 1) {
+				printf "%s has %d shell blocks named %s\n", FILENAME, found, name > "/dev/stderr"
+				exit 1
+			}
+		}
 	' "$1"
 }
 
@@ -74,7 +130,7 @@ sh_block() {
 # only when the root was bind-mounted onto itself.
 in_mount_namespace() {
 	mountpoint -q / ||
-		fail "/ is not a mount point, so no mount namespace can be made private here (in a chroot, bind-mount its root onto itself first)"
+		die "/ is not a mount point, so no mount namespace can be made private here (in a chroot, bind-mount its root onto itself first)"
 	unshare --mount "$@"
 }
 

@@ -36,6 +36,7 @@ cat >source/CMakeLists.txt <<-END
 	endforeach()
 END
 cat >source/cases.sh <<-END
+	harness_lib="$lib"
 	. "$lib/common.sh"
 	list_cases
 	exit

@@ -9,6 +9,12 @@
 
 # shellcheck disable=SC2034,SC2154 # shared variables: set here or in the scripts, read by both
 
+# The rendering of a differing file, which CI shares, is a file of its own beside this one. A
+# script in a folder of tests/ finds it as it found this file; one elsewhere names this folder
+# in harness_lib before sourcing this file.
+# shellcheck source=tests/lib/difference.sh
+. "${harness_lib:-$(dirname "$0")/../lib}/difference.sh"
+
 # list_cases: the names of the script's cases, one a line, as the script defines them.
 list_cases() {
 	sed -n 's/^case_\([a-z0-9_]*\)() {$/\1/p' "$0"
@@ -121,14 +127,11 @@ expect_status() {
 }
 
 # expect_same EXPECTED ACTUAL WHAT: the file ACTUAL holds the bytes of the file EXPECTED. Where
-# it does not, a diff of the two as cat -A shows them: a line ends in $, and a CR is ^M.
+# it does not, the difference is shown, as show_difference shows it.
 expect_same() {
 	cmp -s "$1" "$2" && return
-	shown=${2##*/}
-	cat -A <"$1" >"$shown.expected.shown"
-	cat -A <"$2" >"$shown.shown"
-	diff -u "$shown.expected.shown" "$shown.shown" >&2
-	fail "$2 is not $3 (the diff above shows both as cat -A does)"
+	show_difference "$1" "$2" || fail "cannot compare $2 with $1"
+	fail "$2 is not $3 (the difference above)"
 }
 
 # windows_path PATH: where Wine's drive Z: (the Linux root) has PATH.
