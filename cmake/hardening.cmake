@@ -4,6 +4,13 @@
 # a position-independent executable, and full RELRO with BIND_NOW. On top of that, what the
 # OpenSSF's compiler options hardening guide for C and C++ asks for and this toolchain has.
 # The Windows builds are hardened in cmake/windows.cmake.
+
+# A build that names no type is built as the packages are, optimised and with debug
+# information (Debian's -O2 -g): unoptimised, its calls could not be fortified.
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "The build type" FORCE)
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   include(CheckPIESupported)
