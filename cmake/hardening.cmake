@@ -19,7 +19,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 
   # A large frame is probed page by page, so that it cannot step over the guard page into
-  # another mapping.
+  # another mapping. GCC 12 takes the flag for riscv64 too, but probes nothing there.
   add_compile_options(-fstack-clash-protection)
   # The stack is never executable. The compiler marks each object it makes so, but the MIPS C
   # library's start files ask for an executable stack, and one object that asks is enough for
