@@ -63,7 +63,7 @@ esac
 # the C++ library is built with a stack protector, so libssp is linked only for the program's
 # own guarded functions; and no function of the program has a character array or calls alloca,
 # the only ones that -fstack-protector guards, so only -fstack-protector-strong links it.
-tr -c '[:print:]' '\n' <"$program" | grep -Fqx '*** stack smashing detected ***: ' ||
+LC_ALL=C tr -c '[:print:]' '\n' <"$program" | grep -Fqx '*** stack smashing detected ***: ' ||
 	lacks "has no stack protector's report of a smashed stack"
 printf '%s\n' "$private" | awk '/DLL Name:/ { dll = $3 } dll == "ADVAPI32.dll" && $NF == "CryptGenRandom" { found = 1 } END { exit !found }' ||
 	lacks 'does not seed a stack guard (no CryptGenRandom from ADVAPI32.dll)'
