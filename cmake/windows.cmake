@@ -1,6 +1,7 @@
 # The Windows program: what it says about itself (a version resource and an application
 # manifest, compiled by MinGW-w64's windres), a PE that comes out the same bytes in every
-# build, and the zip's text files with the line ends Windows expects.
+# build, hardened as Microsoft's tools would make it, and the zip's text files with the line
+# ends Windows expects.
 enable_language(RC)
 
 # matrix_max_resources(TARGET VERSION): TARGET says about itself what the program does, with
@@ -25,6 +26,26 @@ matrix_max_resources(matrix_max ${PROJECT_VERSION})
 # The linker writes the build time into the PE header unless told not to. The builds that
 # ship are stripped here, as binutils' strip would stamp the header again.
 target_link_options(matrix_max PRIVATE LINKER:--no-insert-timestamp $<$<NOT:$<CONFIG:Debug>>:-s>)
+
+# Hardened as Microsoft's compiler and linker make a console program by default. A stack
+# protector, as /GS: GCC's libssp, linked statically as the rest is, seeds its guard with the
+# system's random numbers through ADVAPI32.dll. The library's code is built with it too, so
+# whatever links the library links libssp.
+target_compile_options(matrix_max_core PUBLIC -fstack-protector-strong)
+target_link_options(matrix_max_core PUBLIC -fstack-protector-strong)
+target_compile_options(matrix_max PRIVATE -fstack-protector-strong)
+# Loaded at a random address (ASLR), with its data not executable (DEP), which ld does by
+# default and is said here all the same; and no Terminal Server compatibility shims. On x64 the
+# whole 64-bit address space is used for ASLR. On x86 the program is marked as having no
+# structured exception handler: it registers none, and GNU ld cannot write the table of them
+# that SafeSEH wants. Control Flow Guard and CET shadow stacks are not to be had: this ld has
+# no --guard-cf or --cetcompat.
+target_link_options(matrix_max PRIVATE LINKER:--dynamicbase LINKER:--nxcompat LINKER:--tsaware)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  target_link_options(matrix_max PRIVATE LINKER:--high-entropy-va)
+else()
+  target_link_options(matrix_max PRIVATE LINKER:--no-seh)
+endif()
 
 # The zip's README.txt and LICENSE.txt: the sources' text with CR LF line ends.
 configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
