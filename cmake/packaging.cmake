@@ -84,7 +84,7 @@ endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MATRIX_MAX_MAINTAINER})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-      "prints a built-in table of integers and its largest value, then pauses")
+      "prints a built-in table of integers and its largest value, then runs PAUSE")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 matrix_max writes a built-in table of three rows and four columns of integers,
 then a line with the table's largest value and its zero-based row and column.
