@@ -5,7 +5,9 @@
 # as git archives the commit. They go to dist/, with SHA256SUMS of them all.
 #
 # usage: bash tools/release.sh [--jobs N]
-#   --jobs N  compile, and run the tests, N at a time (default: the processors this may use)
+#   --jobs N  compile N at a time (default: the processors this may use); the tests run one at
+#             a time, as the presets run them, since the Wine cases wait on real time and fail
+#             their deadlines when a dozen share the machine
 set -euo pipefail
 
 usage() {
@@ -30,7 +32,8 @@ while (($#)); do
 	*) usage ;;
 	esac
 done
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+unset CTEST_PARALLEL_LEVEL
 
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 cd "$top"
@@ -58,7 +61,7 @@ mkdir dist
 mapfile -t workflows < <(cmake --list-presets=workflow |
 	sed -n 's/^  "\(package\|linux-[^"]*\|windows-[^"]*\)".*/\1/p')
 ((${#workflows[@]})) || fail "cmake --list-presets=workflow names no workflow that makes a package"
-echo "release: the workflows ${workflows[*]}, $jobs at a time"
+echo "release: the workflows ${workflows[*]}, compiling $jobs at a time"
 
 version=
 for workflow in "${workflows[@]}"; do
