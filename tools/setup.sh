@@ -23,7 +23,7 @@ packages_of() {
 		cppcheck valgrind shellcheck git ;;
 	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-		googletest wine wine64 wine32:i386 unzip ;;
+		googletest wine wine64 wine32:i386 unzip zip ;;
 	# Each cross compiler brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
 	cross) echo "$(packages_of package)" googletest qemu-user g++-aarch64-linux-gnu \
