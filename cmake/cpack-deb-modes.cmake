@@ -20,9 +20,18 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       message(FATAL_ERROR "${package}: cannot write the mode of ${member}")
     endif()
     math(EXPR size_at "${header} + 48")
-    file(READ ${package} size OFFSET ${size_at} LIMIT 10)
-    string(STRIP "${size}" size)
-    # Members start on even bytes.
-    math(EXPR header "${header} + 60 + ${size} + ${size} % 2")
+    file(READ ${package} size OFFSET ${size_at} LIMIT 12)
+    # The size, padded with spaces, and the header's end marker: anything else means that the
+    # walk has lost its way, and the mode would be written over some other bytes.
+    if(NOT size MATCHES "^([0-9]+) *`\n$")
+      message(FATAL_ERROR "${package}: no header of ${member} at byte ${header}")
+    endif()
+    # A member of odd size is followed by one byte of padding: members start on even bytes.
+    math(EXPR header "${header} + 60 + ${CMAKE_MATCH_1} + ${CMAKE_MATCH_1} % 2")
   endforeach()
+  # The walk ends where the archive does, or it has not been read as dpkg-deb reads it.
+  file(SIZE ${package} package_size)
+  if(NOT header EQUAL package_size)
+    message(FATAL_ERROR "${package}: its members end at byte ${header}, but it has ${package_size}")
+  endif()
 endforeach()

@@ -9,6 +9,7 @@
 #   windows  the Windows builds, cross-compiled with MinGW-w64 and tested under Wine
 #   cross    the .deb of every other Debian architecture, cross-compiled and tested under
 #            qemu-user
+#   release  reprotest and what its variations need, for CI's check of the release
 #   fresh    CI's run of the README on a fresh Debian root
 #   all      every lane
 #
@@ -22,7 +23,7 @@ packages_of() {
 		cppcheck valgrind shellcheck git ;;
 	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-		googletest wine wine64 wine32:i386 unzip ;;
+		googletest wine wine64 wine32:i386 unzip zip ;;
 	# Each cross compiler brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
 	cross) echo "$(packages_of package)" googletest qemu-user g++-aarch64-linux-gnu \
@@ -30,16 +31,17 @@ packages_of() {
 		g++-mips64el-linux-gnuabi64 g++-mipsel-linux-gnu g++-powerpc64le-linux-gnu \
 		g++-s390x-linux-gnu g++-riscv64-linux-gnu ;;
 	fresh) echo debootstrap git ;;
-	all) for lane in default checks package windows cross fresh; do packages_of "$lane"; done ;;
+	release) echo git reprotest disorderfs faketime locales ;;
+	all) for lane in default checks package windows cross fresh release; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, release, all" >&2
 		return 1
 		;;
 	esac
 }
 
 if (($# == 0)); then
-	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh or all)" >&2
+	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh, release or all)" >&2
 	exit 2
 fi
 wanted=()

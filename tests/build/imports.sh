@@ -16,6 +16,11 @@ objdump=$1
 binary=$2
 shift 2
 
+# The tools' headings are read in the C locale's words: in the builder's language (LANGUAGE=fr,
+# say) objdump's "DLL Name:" is translated, and no import would be found.
+LC_ALL=C
+export LC_ALL
+
 # loader_for_guard_alone: the name of the binary's loader, where the binary takes nothing from
 # it but __stack_chk_guard; nothing otherwise. What a symbol is taken from is read from its
 # version: each version that the binary needs is needed of one file.

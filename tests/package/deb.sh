@@ -1,14 +1,15 @@
 #!/bin/sh
 # Checks of the .deb that cpack made: its control fields, its exact files, its manual page as
 # man renders it, what lintian says of it, and the program in it: of the machine that ARCH (the
-# package's Debian architecture) names, and its run.
+# package's Debian architecture) names, and its run; the headers of its ar members, and the
+# time that it carries, which is SOURCE_DATE_EPOCH (seconds).
 #
-# usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN
+# usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH
 #        deb.sh --list
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
 # machine's).
 set -u
-usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN'
+usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -16,7 +17,7 @@ if [ "${1-}" = --list ]; then
 	list_cases
 	exit
 fi
-[ $# -eq 9 ] || usage
+[ $# -eq 10 ] || usage
 case_name=$1
 deb=$(absolute "$2")
 version=$3
@@ -27,6 +28,10 @@ dpkg_deb=$(command_path "$7") || fail "no command $7 on PATH"
 man=$(command_path "$8") || fail "no command $8 on PATH"
 lintian=$(command_path "$9") || fail "no command $9 on PATH"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
+epoch=${10}
+case $epoch in
+'' | *[!0-9]*) usage ;;
+esac
 need_case
 [ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset package)"
 need_file "$report"
@@ -194,6 +199,67 @@ case_program() {
 	${MATRIX_MAX_RUNNER:-} root/usr/bin/matrix_max >out 2>err || status=$?
 	expect_status 127
 	expect_report out
+}
+
+# header_field COLUMNS: the field of the ar header in the file header at those columns, its
+# padding taken off.
+header_field() {
+	cut -c "$1" header | tr -d ' '
+}
+
+# ar_headers: each member's header as "NAME TIME OWNER GROUP MODE", its fields as written, in
+# the file ar_headers. The archive is walked as dpkg-deb walks it: each header 60 bytes after
+# the one before it plus that member's size, padded to an even byte. Each header must end in
+# its marker, and the last member where the file does.
+ar_headers() {
+	[ "$(head -c 8 "$deb")" = '!<arch>' ] || fail "$deb does not start as an ar archive"
+	total=$(wc -c <"$deb")
+	offset=8
+	: >ar_headers
+	while [ "$offset" -lt "$total" ]; do
+		tail -c +"$((offset + 1))" "$deb" | head -c 60 >header
+		marker=$(tail -c 2 header | od -An -tx1 | tr -d ' ')
+		if [ "$(wc -c <header)" -ne 60 ] || [ "$marker" != 600a ]; then
+			fail "no ar header at byte $offset: $(od -An -c header)"
+		fi
+		size=$(header_field 49-58)
+		printf '%s %s %s %s %s\n' "$(header_field 1-16)" "$(header_field 17-28)" \
+			"$(header_field 29-34)" "$(header_field 35-40)" "$(header_field 41-48)" >>ar_headers
+		case $size in
+		'' | *[!0-9]*) fail "the member at byte $offset has the size '$size'" ;;
+		esac
+		offset=$((offset + 60 + size + size % 2))
+	done
+	[ "$offset" -eq "$total" ] ||
+		fail "the last member ends at byte $offset, but $deb has $total bytes"
+}
+
+case_ar_headers() {
+	# dpkg-deb's own order and names, the mode that dpkg-deb writes (whatever the umask was),
+	# root's owner and group, and the source's time.
+	ar_headers
+	for member in debian-binary control.tar.gz data.tar.gz; do
+		printf '%s %s 0 0 100644\n' "$member" "$epoch"
+	done >ar_headers.expected
+	expect_same ar_headers.expected ar_headers "the expected ar headers"
+}
+
+case_dates() {
+	# Every file and folder of the package has the source's time, and so has the changelog.
+	when=$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S') || fail "date cannot read @$epoch"
+	for part in --ctrl-tarfile --fsys-tarfile; do
+		"$dpkg_deb" "$part" "$deb" >part.tar || fail "dpkg-deb $part cannot read $deb"
+		TZ=UTC0 tar -tv --full-time -f part.tar >listing || fail "tar cannot list $deb's $part"
+		awk -v when="$when" '$4 " " $5 != when { print }' listing >other_times
+		if [ ! -s listing ] || [ -s other_times ]; then
+			fail "$part: not every entry has the time $when: $(cat other_times)"
+		fi
+	done
+	extract
+	stamp=$(LC_ALL=C TZ=UTC0 date -d "@$epoch" '+%a, %d %b %Y %H:%M:%S +0000')
+	gzip -dc root/usr/share/doc/matrix-max/changelog.gz >changelog || fail "no changelog.gz"
+	grep -qxF -- " -- $(field Maintainer)  $stamp" changelog ||
+		fail "the changelog's trailer is not dated $stamp: $(grep '^ -- ' changelog)"
 }
 
 "case_$case_name"

@@ -1,0 +1,66 @@
+#!/bin/sh
+# cmake/cpack-deb-modes.cmake, run as cpack runs it, on small ar archives of the case's own:
+# with members of odd size, each followed by its padding byte, every member's mode becomes
+# 100644 and no other byte changes; where the members do not end where the archive does, it
+# stops and says so.
+#
+# usage: deb_modes.sh CASE CMAKE AR DEB_MODES_SCRIPT
+#        deb_modes.sh --list
+set -u
+usage='deb_modes.sh CASE CMAKE AR DEB_MODES_SCRIPT'
+
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+if [ "${1-}" = --list ]; then
+	list_cases
+	exit
+fi
+[ $# -eq 4 ] || usage
+case_name=$1
+cmake=$(command_path "$2") || fail "no command $2 on PATH"
+ar=$(command_path "$3") || fail "no command $3 on PATH"
+script=$(absolute "$4")
+need_case
+need_program "$cmake"
+need_program "$ar"
+need_file "$script"
+begin_case
+
+# archive: archive.deb, with members written 0664 by ar (U keeps their modes), the second and
+# third of odd size. Its text is all lines: each header ends in a newline, and so does each
+# member, or its padding.
+archive() {
+	umask 002
+	printf '2.0\n' >debian-binary
+	printf 'abc' >control.tar.gz
+	printf 'hello' >data.tar.xz
+	"$ar" rcU archive.deb debian-binary control.tar.gz data.tar.xz || fail "ar cannot make archive.deb"
+	[ "$(grep -c '^.\{40\}100664 ' archive.deb)" -eq 3 ] ||
+		fail "ar did not write the three members 100664: $(cat archive.deb)"
+}
+
+# set_modes: the script on archive.deb, as cpack runs it once it has made the package.
+set_modes() {
+	"$cmake" "-DCPACK_PACKAGE_FILES=$work/archive.deb" -P "$script" >out 2>err
+	status=$?
+}
+
+case_odd_sizes() {
+	archive
+	sed 's/^\(.\{40\}\)100664/\1100644/' archive.deb >expected.deb
+	set_modes
+	[ "$status" -eq 0 ] || fail "the script exited $status: $(cat err)"
+	expect_same expected.deb archive.deb "the archive with every member's mode 100644"
+}
+
+case_truncated() {
+	# The last member cut short, as a package whose writing was stopped would be.
+	archive
+	head -c "$(($(wc -c <archive.deb) - 3))" archive.deb >cut.deb || fail "cannot cut archive.deb short"
+	mv cut.deb archive.deb || fail "cannot replace archive.deb"
+	set_modes
+	[ "$status" -ne 0 ] || fail "the script took an archive cut short"
+	grep -q 'its members end at byte' err || fail "the script did not say where the members end: $(cat err)"
+}
+
+"case_$case_name"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Makes a release of the commit checked out: every package that a workflow preset makes (the
+# `package` workflow's .deb, each `linux-*` workflow's, each `windows-*` workflow's zip), each
+# built, tested and packaged afresh in its preset's own build tree under build/, and the source
+# as git archives the commit. They go to dist/, with SHA256SUMS of them all.
+#
+# usage: bash tools/release.sh [--jobs N]
+#   --jobs N  compile N at a time (default: the processors this may use); the tests run one at
+#             a time, as the presets run them, since the Wine cases wait on real time and fail
+#             their deadlines when a dozen share the machine
+set -euo pipefail
+
+usage() {
+	echo "usage: bash tools/release.sh [--jobs N]" >&2
+	exit 2
+}
+fail() {
+	echo "release: $*" >&2
+	exit 1
+}
+
+jobs=$(nproc)
+while (($#)); do
+	case $1 in
+	--jobs)
+		if (($# < 2)) || [[ ! $2 =~ ^[1-9][0-9]*$ ]]; then
+			usage
+		fi
+		jobs=$2
+		shift 2
+		;;
+	*) usage ;;
+	esac
+done
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+unset CTEST_PARALLEL_LEVEL
+
+top=$(cd "$(dirname "$0")/.." && pwd -P)
+cd "$top"
+# What is released is the commit: a change not committed would be in the packages and not in
+# the source archive, or the other way round.
+[ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$top" ] ||
+	fail "$top is not a git work tree of its own: a release is made from a commit"
+if [ -n "$(git status --porcelain --untracked-files=all)" ]; then
+	git status --short --untracked-files=all >&2
+	fail "the work tree has changes that are not committed (above): commit or stash them first"
+fi
+
+# dist/ is whole or absent: a release that stops half way leaves none.
+work=$(mktemp -d)
+done=false
+cleanup() {
+	$done || rm -rf dist
+	rm -rf "$work"
+}
+trap cleanup EXIT
+rm -rf dist
+mkdir dist
+
+# The workflows that make a package, by the presets' own names.
+mapfile -t workflows < <(cmake --list-presets=workflow |
+	sed -n 's/^  "\(package\|linux-[^"]*\|windows-[^"]*\)".*/\1/p')
+((${#workflows[@]})) || fail "cmake --list-presets=workflow names no workflow that makes a package"
+echo "release: the workflows ${workflows[*]}, compiling $jobs at a time"
+
+version=
+for workflow in "${workflows[@]}"; do
+	echo "release: the $workflow workflow"
+	log=$work/$workflow.log
+	cmake --workflow --preset "$workflow" --fresh 2>&1 | tee "$log"
+	# Its build tree is the one its configure step names (the presets' build/NAME).
+	tree=build/$(sed -n 's/^Executing workflow step 1 of [0-9]*: configure preset "\(.*\)"$/\1/p' "$log")
+	[ -f "$tree/CMakeCache.txt" ] || fail "the $workflow workflow configured no build tree at $tree"
+	tree_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$tree/CMakeCache.txt")
+	[ -n "$tree_version" ] || fail "$tree/CMakeCache.txt gives no project version"
+	[ -z "$version" ] || [ "$version" = "$tree_version" ] ||
+		fail "the $workflow workflow built version $tree_version, the others $version"
+	version=$tree_version
+
+	mapfile -t made < <(find "$tree" -maxdepth 1 -type f \
+		\( -name "matrix-max_${version}_*.deb" -o -name "matrix_max-$version-*.zip" \))
+	((${#made[@]} == 1)) || fail "the $workflow workflow left ${#made[@]} packages in $tree, not one: ${made[*]}"
+	name=$(basename "${made[0]}")
+	[ ! -e "dist/$name" ] || fail "the $workflow workflow made $name, which another one made too"
+	cp "${made[0]}" dist/
+done
+
+# The source as the commit has it, under one top folder: git archive gives every entry the
+# commit's time and owner root, in the tree's order; gzip -n leaves out the name and time.
+source=matrix_max-$version
+git -c tar.umask=0022 archive --format=tar --prefix="$source/" HEAD | gzip -9n >"dist/$source.tar.gz"
+
+mapfile -t files < <(cd dist && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort)
+(cd dist && sha256sum -- "${files[@]}") >dist/SHA256SUMS
+done=true
+echo "release: dist/ holds"
+(cd dist && ls -l)
