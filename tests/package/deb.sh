@@ -7,7 +7,9 @@
 # usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH
 #        deb.sh --list
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
-# machine's).
+# machine's). MATRIX_MAX_READELF is the readelf that reads its protections (readelf on PATH
+# where unset), and MATRIX_MAX_HARDENING what they are to show (fortified where unset; see
+# tests/build/elf_hardening.sh).
 set -u
 usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH'
 
@@ -188,6 +190,13 @@ case_machine() {
 		[ $((flags & flag)) -ne 0 ] ||
 			fail "/usr/bin/matrix_max has the ELF flags $(printf '%#x' "$flags"), without $flag ($arch)"
 	fi
+}
+
+case_hardening() {
+	# The program as packaged, stripped, has the protections that the build gave it.
+	extract
+	sh "$top/tests/build/elf_hardening.sh" "${MATRIX_MAX_READELF:-readelf}" root/usr/bin/matrix_max \
+		"${MATRIX_MAX_HARDENING:-fortified}" || fail "the packaged program lacks the protections above"
 }
 
 case_program() {

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Checks of a Windows zip that cpack made: its exact files in one folder named as the zip, the
 # checksum beside it, README.txt and LICENSE.txt as their sources with CR LF line ends, the PE
-# header of the program as packed, and that program under Wine.
+# header and the protections of the program as packed, and that program under Wine.
 #
 # usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT    (MACHINE: i386 or amd64)
 #        zip.sh --list
-# WINEPREFIX and the rest of Wine's environment come from the caller.
+# WINEPREFIX and the rest of Wine's environment come from the caller. MATRIX_MAX_OBJDUMP is the
+# objdump that reads the program's protections (objdump on PATH where unset), and
+# MATRIX_MAX_HARDENING what they are to show (stripped where unset; see
+# tests/build/pe_hardening.sh).
 set -u
 usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT'
 
@@ -70,6 +73,13 @@ case_pe_header() {
 	# The program as packed: CPack's strip would have stamped it with the time it ran.
 	unpack
 	sh "$top/tests/build/pe_header.sh" "$program" "$machine" || fail "the packed program's PE header"
+}
+
+case_hardening() {
+	# The program as packed has the protections that the build gave it.
+	unpack
+	sh "$top/tests/build/pe_hardening.sh" "${MATRIX_MAX_OBJDUMP:-objdump}" "$program" \
+		"${MATRIX_MAX_HARDENING:-stripped}" || fail "the packed program lacks the protections above"
 }
 
 case_program() {
