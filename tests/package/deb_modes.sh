@@ -4,10 +4,10 @@
 # 100644 and no other byte changes; where the members do not end where the archive does, it
 # stops and says so.
 #
-# usage: deb_modes.sh CASE CMAKE AR DEB_MODES_SCRIPT
+# usage: deb_modes.sh CASE CMAKE DEB_MODES_SCRIPT
 #        deb_modes.sh --list
 set -u
-usage='deb_modes.sh CASE CMAKE AR DEB_MODES_SCRIPT'
+usage='deb_modes.sh CASE CMAKE DEB_MODES_SCRIPT'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -15,28 +15,35 @@ if [ "${1-}" = --list ]; then
 	list_cases
 	exit
 fi
-[ $# -eq 4 ] || usage
+[ $# -eq 3 ] || usage
 case_name=$1
 cmake=$(command_path "$2") || fail "no command $2 on PATH"
-ar=$(command_path "$3") || fail "no command $3 on PATH"
-script=$(absolute "$4")
+script=$(absolute "$3")
 need_case
 need_program "$cmake"
-need_program "$ar"
 need_file "$script"
 begin_case
 
-# archive: archive.deb, with members written 0664 by ar (U keeps their modes), the second and
-# third of odd size. Its text is all lines: each header ends in a newline, and so does each
-# member, or its padding.
+# member NAME TEXT: an ar member NAME that holds TEXT, its header written as a .deb's are, with
+# the mode 100664, and the padding byte that follows a member of odd size.
+member() {
+	printf '%-16s%-12s%-6s%-6s%-8s%-10s`\n%s' "$1" 1700000000 0 0 100664 "${#2}" "$2"
+	[ $((${#2} % 2)) -eq 0 ] || printf '\n'
+}
+
+# archive: archive.deb, written here byte by byte, whatever ar this machine has, with its
+# second and third members of odd size. Its text is all lines: each header ends in a newline,
+# and so does each member, or its padding.
 archive() {
-	umask 002
-	printf '2.0\n' >debian-binary
-	printf 'abc' >control.tar.gz
-	printf 'hello' >data.tar.xz
-	"$ar" rcU archive.deb debian-binary control.tar.gz data.tar.xz || fail "ar cannot make archive.deb"
+	{
+		printf '!<arch>\n'
+		member debian-binary '2.0
+'
+		member control.tar.gz abc
+		member data.tar.xz hello
+	} >archive.deb || fail "cannot write archive.deb"
 	[ "$(grep -c '^.\{40\}100664 ' archive.deb)" -eq 3 ] ||
-		fail "ar did not write the three members 100664: $(cat archive.deb)"
+		fail "archive.deb does not have the three members 100664: $(cat archive.deb)"
 }
 
 # set_modes: the script on archive.deb, as cpack runs it once it has made the package.
