@@ -10,14 +10,8 @@ usage='documents.sh CASE SOURCE_DIR'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 2 ] || usage
-case_name=$1
+take_case 2 "$@"
 top=$(absolute "$2")
-need_case
 for file in README.md man/matrix_max.1.in packaging/windows/README.txt \
 	tests/e2e/expected/report.txt tests/e2e/posix.sh tests/e2e/windows.sh; do
 	need_file "$top/$file"

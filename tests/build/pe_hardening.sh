@@ -15,20 +15,9 @@ objdump=$1
 program=$2
 build=$3
 
-# number OFFSET SIZE: the little-endian unsigned number of SIZE bytes at OFFSET in the program.
-number() {
-	od -An -j "$1" -N "$2" -t "u$2" "$program" | tr -d ' '
-}
-
-if [ ! -f "$program" ] || [ "$(head -c 2 "$program")" != MZ ]; then
-	printf 'FAIL: %s is not an MZ executable\n' "$program" >&2
-	exit 1
-fi
-pe=$(number 60 4) # e_lfanew: where the PE signature is
-[ "$(od -An -c -j "$pe" -N 4 "$program" | tr -d ' ')" = 'PE\0\0' ] || {
-	printf 'FAIL: %s has no PE signature at %s\n' "$program" "$pe" >&2
-	exit 1
-}
+# shellcheck source=tests/build/pe.sh
+. "$(dirname "$0")/pe.sh"
+find_pe
 # The optional header follows the 4-byte signature and the 20-byte file header.
 optional=$((pe + 24))
 magic=$(number "$optional" 2)

@@ -21,20 +21,9 @@ amd64) expected='8664 20b' ;; # IMAGE_FILE_MACHINE_AMD64, PE32+
 	;;
 esac
 
-# number OFFSET SIZE: the little-endian unsigned number of SIZE bytes at OFFSET in the program.
-number() {
-	od -An -j "$1" -N "$2" -t "u$2" "$program" | tr -d ' '
-}
-
-[ "$(head -c 2 "$program")" = MZ ] || {
-	printf 'FAIL: %s is not an MZ executable\n' "$program" >&2
-	exit 1
-}
-pe=$(number 60 4) # e_lfanew: where the PE signature is
-[ "$(od -An -c -j "$pe" -N 4 "$program" | tr -d ' ')" = 'PE\0\0' ] || {
-	printf 'FAIL: %s has no PE signature at %s\n' "$program" "$pe" >&2
-	exit 1
-}
+# shellcheck source=tests/build/pe.sh
+. "$(dirname "$0")/pe.sh"
+find_pe
 found=$(printf '%x %x' "$(number $((pe + 4)) 2)" "$(number $((pe + 24)) 2)")
 if [ "$found" != "$expected" ]; then
 	printf 'FAIL: %s has machine and magic %s, expected %s (%s)\n' "$program" "$found" \

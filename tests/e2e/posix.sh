@@ -11,15 +11,9 @@ usage='posix.sh CASE PROGRAM EXPECTED_REPORT'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 3 ] || usage
-case_name=$1
+take_case 3 "$@"
 program=$(absolute "$2")
 report=$(absolute "$3")
-need_case
 need_program "$program"
 need_file "$report"
 if [ -n "${MATRIX_MAX_RUNNER:-}" ]; then

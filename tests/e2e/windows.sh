@@ -10,18 +10,12 @@ usage='windows.sh CASE WINE PROGRAM EXPECTED_REPORT FAKE_INTERPRETER EXIT_CODE'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 6 ] || usage
-case_name=$1
+take_case 6 "$@"
 wine=$(command_path "$2") || fail "no command $2 on PATH"
 program=$(absolute "$3")
 report=$(absolute "$4")
 fake_interpreter=$(absolute "$5")
 exit_code=$(absolute "$6")
-need_case
 need_program "$wine"
 need_file "$program"
 need_file "$report"

@@ -43,8 +43,18 @@ absolute() {
 	esac
 }
 
-# need_case: $case_name is one of the script's cases.
-need_case() {
+# take_case COUNT ARG...: the script's own arguments, ARG..., the first of them the case to
+# run, which is then $case_name. There must be COUNT of them, or the usage line is shown; with
+# --list first, the script lists its cases and ends.
+take_case() {
+	count=$1
+	shift
+	if [ "${1-}" = --list ]; then
+		list_cases
+		exit
+	fi
+	[ $# -eq "$count" ] || usage
+	case_name=$1
 	list_cases | grep -Fqx -- "$case_name" ||
 		fail "no such case; the cases are: $(list_cases | tr '\n' ' ')"
 }

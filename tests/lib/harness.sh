@@ -9,13 +9,7 @@ usage='harness.sh CASE'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 1 ] || usage
-case_name=$1
-need_case
+take_case 1 "$@"
 begin_case
 
 # probe FUNCTION: FUNCTION run as a case of its own, in a subshell, that begins as every case

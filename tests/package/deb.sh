@@ -15,12 +15,7 @@ usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOU
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 10 ] || usage
-case_name=$1
+take_case 10 "$@"
 deb=$(absolute "$2")
 version=$3
 arch=$4
@@ -34,7 +29,6 @@ epoch=${10}
 case $epoch in
 '' | *[!0-9]*) usage ;;
 esac
-need_case
 [ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset package)"
 need_file "$report"
 for tool in "$dpkg_deb" "$man" "$lintian"; do

@@ -11,15 +11,9 @@ usage='deb_modes.sh CASE CMAKE DEB_MODES_SCRIPT'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 3 ] || usage
-case_name=$1
+take_case 3 "$@"
 cmake=$(command_path "$2") || fail "no command $2 on PATH"
 script=$(absolute "$3")
-need_case
 need_program "$cmake"
 need_file "$script"
 begin_case

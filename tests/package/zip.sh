@@ -14,19 +14,13 @@ usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-if [ "${1-}" = --list ]; then
-	list_cases
-	exit
-fi
-[ $# -eq 6 ] || usage
-case_name=$1
+take_case 6 "$@"
 zip=$(absolute "$2")
 machine=$3
 wine=$(command_path "$4") || fail "no command $4 on PATH"
 exit_code=$(absolute "$5")
 report=$(absolute "$6")
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
-need_case
 [ -f "$zip" ] || fail "no $zip: make it with cpack after the build (cmake --workflow --preset windows-x86)"
 need_program "$wine"
 need_file "$exit_code"
