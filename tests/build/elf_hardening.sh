@@ -17,6 +17,11 @@ readelf=$1
 program=$2
 fortify=$3
 
+# The tools' words are read in the C locale's: in the builder's language (LANGUAGE=et, say)
+# readelf's and objdump's headings are translated, and nothing would be found under them.
+LC_ALL=C
+export LC_ALL
+
 [ -f "$program" ] || {
 	printf 'FAIL: no program %s\n' "$program" >&2
 	exit 1

@@ -15,6 +15,11 @@ objdump=$1
 program=$2
 build=$3
 
+# The tools' words are read in the C locale's: in the builder's language (LANGUAGE=et, say)
+# readelf's and objdump's headings are translated, and nothing would be found under them.
+LC_ALL=C
+export LC_ALL
+
 # shellcheck source=tests/build/pe.sh
 . "$(dirname "$0")/pe.sh"
 find_pe
@@ -52,7 +57,7 @@ esac
 # the C++ library is built with a stack protector, so libssp is linked only for the program's
 # own guarded functions; and no function of the program has a character array or calls alloca,
 # the only ones that -fstack-protector guards, so only -fstack-protector-strong links it.
-LC_ALL=C tr -c '[:print:]' '\n' <"$program" | grep -Fqx '*** stack smashing detected ***: ' ||
+tr -c '[:print:]' '\n' <"$program" | grep -Fqx '*** stack smashing detected ***: ' ||
 	lacks "has no stack protector's report of a smashed stack"
 printf '%s\n' "$private" | awk '/DLL Name:/ { dll = $3 } dll == "ADVAPI32.dll" && $NF == "CryptGenRandom" { found = 1 } END { exit !found }' ||
 	lacks 'does not seed a stack guard (no CryptGenRandom from ADVAPI32.dll)'

@@ -11,6 +11,11 @@ fi
 objdump=$1
 binary=$2
 
+# The tools' words are read in the C locale's: in the builder's language (LANGUAGE=et, say)
+# readelf's and objdump's headings are translated, and nothing would be found under them.
+LC_ALL=C
+export LC_ALL
+
 denied='
 getenv secure_getenv __secure_getenv environ __environ
 open open64 openat openat64 creat creat64 __open_2 __open64_2 __openat_2 __openat64_2
