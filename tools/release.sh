@@ -4,32 +4,41 @@
 # built, tested and packaged afresh in its preset's own build tree under build/, and the source
 # as git archives the commit. They go to dist/, with SHA256SUMS of them all.
 #
-# usage: bash tools/release.sh [--jobs N]
-#   --jobs N  compile N at a time (default: the processors this may use); the tests run one at
-#             a time, as the presets run them, since the Wine cases wait on real time and fail
-#             their deadlines when a dozen share the machine
+# usage: bash tools/release.sh [--jobs N] [--untested]
+#   --jobs N    compile N at a time (default: the processors this may use); the tests run one
+#               at a time, as the presets run them, since the Wine cases wait on real time and
+#               fail their deadlines when a dozen share the machine
+#   --untested  the same packages made with the tests left out of the build: configure, build
+#               and cpack of each package preset alone. Not a release to ship, but a second
+#               build of one, to compare byte for byte with a release that was tested (CI's
+#               reprotest check does)
 set -euo pipefail
 
-usage() {
-	echo "usage: bash tools/release.sh [--jobs N]" >&2
+release_usage() {
+	echo "usage: bash tools/release.sh [--jobs N] [--untested]" >&2
 	exit 2
 }
-fail() {
+release_fail() {
 	echo "release: $*" >&2
 	exit 1
 }
 
 jobs=$(nproc)
+tested=true
 while (($#)); do
 	case $1 in
 	--jobs)
 		if (($# < 2)) || [[ ! $2 =~ ^[1-9][0-9]*$ ]]; then
-			usage
+			release_usage
 		fi
 		jobs=$2
 		shift 2
 		;;
-	*) usage ;;
+	--untested)
+		tested=false
+		shift
+		;;
+	*) release_usage ;;
 	esac
 done
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
@@ -40,10 +49,10 @@ cd "$top"
 # What is released is the commit: a change not committed would be in the packages and not in
 # the source archive, or the other way round.
 [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$top" ] ||
-	fail "$top is not a git work tree of its own: a release is made from a commit"
+	release_fail "$top is not a git work tree of its own: a release is made from a commit"
 if [ -n "$(git status --porcelain --untracked-files=all)" ]; then
 	git status --short --untracked-files=all >&2
-	fail "the work tree has changes that are not committed (above): commit or stash them first"
+	release_fail "the work tree has changes that are not committed (above): commit or stash them first"
 fi
 
 # dist/ is whole or absent: a release that stops half way leaves none.
@@ -57,38 +66,55 @@ trap cleanup EXIT
 rm -rf dist
 mkdir dist
 
-# The workflows that make a package, by the presets' own names.
-mapfile -t workflows < <(cmake --list-presets=workflow |
-	sed -n 's/^  "\(package\|linux-[^"]*\|windows-[^"]*\)".*/\1/p')
-((${#workflows[@]})) || fail "cmake --list-presets=workflow names no workflow that makes a package"
-echo "release: the workflows ${workflows[*]}, compiling $jobs at a time"
+# What makes each package: tested, every workflow that makes one, by the presets' own names;
+# untested, every package preset, whose configure and build presets have its name.
+if $tested; then
+	mapfile -t makers < <(cmake --list-presets=workflow |
+		sed -n 's/^  "\(package\|linux-[^"]*\|windows-[^"]*\)".*/\1/p')
+	((${#makers[@]})) || release_fail "cmake --list-presets=workflow names no workflow that makes a package"
+	echo "release: the workflows ${makers[*]}, compiling $jobs at a time"
+else
+	mapfile -t makers < <(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
+	((${#makers[@]})) || release_fail "cmake --list-presets=package names no package preset"
+	echo "release: untested, the package presets ${makers[*]}, compiling $jobs at a time"
+fi
 
 version=
-for workflow in "${workflows[@]}"; do
-	echo "release: the $workflow workflow"
-	log=$work/$workflow.log
-	cmake --workflow --preset "$workflow" --fresh 2>&1 | tee "$log"
-	# Its build tree is the one its configure step names (the presets' build/NAME).
-	tree=build/$(sed -n 's/^Executing workflow step 1 of [0-9]*: configure preset "\(.*\)"$/\1/p' "$log")
-	[ -f "$tree/CMakeCache.txt" ] || fail "the $workflow workflow configured no build tree at $tree"
+for maker in "${makers[@]}"; do
+	log=$work/$maker.log
+	if $tested; then
+		echo "release: the $maker workflow"
+		cmake --workflow --preset "$maker" --fresh 2>&1 | tee "$log"
+		# Its build tree is the one its configure step names (the presets' build/NAME).
+		tree=build/$(sed -n 's/^Executing workflow step 1 of [0-9]*: configure preset "\(.*\)"$/\1/p' "$log")
+	else
+		echo "release: the $maker presets, untested"
+		{
+			cmake --preset "$maker" --fresh -DBUILD_TESTING=OFF &&
+				cmake --build --preset "$maker" &&
+				cpack --preset "$maker"
+		} 2>&1 | tee "$log"
+		tree=build/$maker
+	fi
+	[ -f "$tree/CMakeCache.txt" ] || release_fail "$maker configured no build tree at $tree"
 	tree_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$tree/CMakeCache.txt")
-	[ -n "$tree_version" ] || fail "$tree/CMakeCache.txt gives no project version"
+	[ -n "$tree_version" ] || release_fail "$tree/CMakeCache.txt gives no project version"
 	[ -z "$version" ] || [ "$version" = "$tree_version" ] ||
-		fail "the $workflow workflow built version $tree_version, the others $version"
+		release_fail "$maker built version $tree_version, the others $version"
 	version=$tree_version
 
 	mapfile -t made < <(find "$tree" -maxdepth 1 -type f \
 		\( -name "matrix-max_${version}_*.deb" -o -name "matrix_max-$version-*.zip" \))
-	((${#made[@]} == 1)) || fail "the $workflow workflow left ${#made[@]} packages in $tree, not one: ${made[*]}"
+	((${#made[@]} == 1)) || release_fail "$maker left ${#made[@]} packages in $tree, not one: ${made[*]}"
 	name=$(basename "${made[0]}")
-	[ ! -e "dist/$name" ] || fail "the $workflow workflow made $name, which another one made too"
+	[ ! -e "dist/$name" ] || release_fail "$maker made $name, which another one made too"
 	cp "${made[0]}" dist/
 done
 
 # The source as the commit has it, under one top folder: git archive gives every entry the
 # commit's time and owner root, in the tree's order; gzip -n leaves out the name and time.
-source=matrix_max-$version
-git -c tar.umask=0022 archive --format=tar --prefix="$source/" HEAD | gzip -9n >"dist/$source.tar.gz"
+archive=matrix_max-$version
+git -c tar.umask=0022 archive --format=tar --prefix="$archive/" HEAD | gzip -9n >"dist/$archive.tar.gz"
 
 mapfile -t files < <(cd dist && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort)
 (cd dist && sha256sum -- "${files[@]}") >dist/SHA256SUMS
