@@ -14,6 +14,8 @@ check=${check:-$(basename "$0")}
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 # shellcheck source=tests/lib/difference.sh
 . "$source/tests/lib/difference.sh"
+# A check starts at the top of the tree, wherever it was called from.
+cd "$source"
 
 # die MESSAGE...: the check fails, saying why.
 die() {
@@ -45,6 +47,50 @@ install_lanes() {
 scratch=$(mktemp -d)
 # shellcheck disable=SC2016 # expanded when the check ends
 at_exit 'rm -rf "$scratch"'
+
+# What the checks of one run share, made once: .ci/run gives its folder in MATRIX_MAX_CI_SHARED
+# and removes it when the run ends; a check run by itself has one of its own.
+shared=${MATRIX_MAX_CI_SHARED:-}
+if [ -z "$shared" ]; then
+	shared=$scratch/shared
+	mkdir "$shared"
+fi
+
+# released: the release of the commit under test, made once in a run and read by every check
+# that needs a package or a build tree: tools/release.sh, which runs every workflow that makes a
+# package (build, tests, package, package tests), in a clone whose path holds a space. Sets
+# $release_tree to that clone. Two things are left there first for the release to deal with: a
+# file in dist/ from an earlier release, and an earlier configure of the default tree with a
+# stray compile flag; the release check looks that neither reached the release. What the build
+# saw of each variation that reprotest knows is kept in $shared/control.facts, as reprotest's
+# first build. A release that failed is not tried again in the same run.
+released() {
+	release_tree="$shared/with space/matrix_max"
+	if [ -e "$shared/release.failed" ]; then
+		die "the release failed earlier in this run (its log: $shared/release.log)"
+	fi
+	[ -e "$shared/release.made" ] && return
+	install_lanes package windows cross
+	local start=$SECONDS
+	echo "$check: making the release in $release_tree (log: $shared/release.log)"
+	if ! (
+		set -e
+		clone_commit "$release_tree"
+		cd "$release_tree"
+		mkdir dist
+		: >dist/matrix-max_0.9.0_amd64.deb
+		cmake --preset default -DCMAKE_CXX_FLAGS=-DMATRIX_MAX_STRAY_FLAG
+		unset SOURCE_DATE_EPOCH
+		sh "$source/.ci/build-facts.sh" >"$shared/control.facts"
+		bash tools/release.sh
+	) </dev/null >"$shared/release.log" 2>&1; then
+		: >"$shared/release.failed"
+		tail -n 60 "$shared/release.log" >&2
+		die "tools/release.sh failed (the end of its log above)"
+	fi
+	: >"$shared/release.made"
+	echo "$check: made the release in $((SECONDS - start)) s"
+}
 
 # require_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
 # to stdout, less any CR, is left in $scratch/out, and its stderr in $scratch/err, shown when
