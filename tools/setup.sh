@@ -15,6 +15,12 @@
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
 set -euo pipefail
+# The table of the architectures, whose cross lane's compilers are read from it.
+architectures=$(dirname "$0")/../cmake/architectures.txt
+if [[ ! -r $architectures ]]; then
+	echo "setup: no $architectures: run this script from its clone of the project" >&2
+	exit 2
+fi
 
 packages_of() {
 	case $1 in
@@ -24,12 +30,11 @@ packages_of() {
 	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip zip ;;
-	# Each cross compiler brings its target's C library (libc6-ARCH-cross), which the emulator
+	# The compiler of every other architecture, from its row of the table (the column
+	# "compiler"). Each brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
-	cross) echo "$(packages_of package)" googletest qemu-user g++-aarch64-linux-gnu \
-		g++-arm-linux-gnueabihf g++-arm-linux-gnueabi g++-i686-linux-gnu \
-		g++-mips64el-linux-gnuabi64 g++-mipsel-linux-gnu g++-powerpc64le-linux-gnu \
-		g++-s390x-linux-gnu g++-riscv64-linux-gnu ;;
+	cross) echo "$(packages_of package)" googletest qemu-user \
+		"$(awk '!/^#/ && NF && $9 != "g++" { print $9 }' "$architectures")" ;;
 	fresh) echo debootstrap git ;;
 	release) echo git reprotest disorderfs faketime locales ;;
 	all) for lane in default checks package windows cross fresh release; do packages_of "$lane"; done ;;
