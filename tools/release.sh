@@ -58,9 +58,10 @@ rm -rf dist
 mkdir dist
 
 # The workflows that make a package, by the presets' own names.
-mapfile -t workflows < <(cmake --list-presets=workflow |
-	sed -n 's/^  "\(package\|linux-[^"]*\|windows-[^"]*\)".*/\1/p')
-((${#workflows[@]})) || fail "cmake --list-presets=workflow names no workflow that makes a package"
+mapfile -t workflows < <(for glob in package 'windows-*' 'linux-*'; do
+	bash tools/presets.sh workflow "$glob"
+done)
+((${#workflows[@]})) || fail "tools/presets.sh lists no workflow that makes a package"
 echo "release: the workflows ${workflows[*]}, compiling $jobs at a time"
 
 version=
