@@ -2,7 +2,7 @@
 # Writes the presets of every cross-built Debian architecture, from its row of
 # cmake/architectures.txt, to cmake/presets/linux.json, which CMakePresets.json includes: for
 # each, linux-ARCH's configure, build, test, package and workflow presets, and
-# package-linux-ARCH, the checks of the .deb it makes. Run it after a change to the table,
+# linux-ARCH-deb-checks, the checks of the .deb it makes. Run it after a change to the table,
 # and commit what it writes; the test build.linux_presets fails while the two differ.
 #
 # usage: sh tools/architectures.sh [OUTPUT]    (OUTPUT: cmake/presets/linux.json where unset)
@@ -30,15 +30,15 @@ awk '!/^#/ && NF && $9 != "g++"' "$top/cmake/architectures.txt" | awk '
 			"      \"inherits\": \"linux-cross\",\n" \
 			"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\"}\n    }", n, $1, $2, $4, $1))
 		build = add(build, sprintf("    {\"name\": \"%s\", \"configurePreset\": \"%s\"}", n, n))
-		test = add(test, sprintf("    {\"name\": \"%s\", \"inherits\": \"build\", \"configurePreset\": \"%s\"},\n" \
-			"    {\"name\": \"package-%s\", \"inherits\": \"packaged\", \"configurePreset\": \"%s\"}", n, n, n, n))
+		test = add(test, sprintf("    {\"name\": \"%s\", \"inherits\": \"unpackaged\", \"configurePreset\": \"%s\"},\n" \
+			"    {\"name\": \"%s-deb-checks\", \"inherits\": \"packaged\", \"configurePreset\": \"%s\"}", n, n, n, n))
 		package = add(package, sprintf("    {\"name\": \"%s\", \"configurePreset\": \"%s\"}", n, n))
 		workflow = add(workflow, sprintf("    {\n      \"name\": \"%s\",\n      \"steps\": [\n" \
 			"        {\"type\": \"configure\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"build\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"test\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"package\", \"name\": \"%s\"},\n" \
-			"        {\"type\": \"test\", \"name\": \"package-%s\"}\n      ]\n    }", n, n, n, n, n, n))
+			"        {\"type\": \"test\", \"name\": \"%s-deb-checks\"}\n      ]\n    }", n, n, n, n, n, n))
 	}
 	END {
 		if (NR == 0) {

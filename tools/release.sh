@@ -58,7 +58,7 @@ rm -rf dist
 mkdir dist
 
 # The workflows that make a package, by the presets' own names.
-mapfile -t workflows < <(for glob in package 'windows-*' 'linux-*'; do
+mapfile -t workflows < <(for glob in deb 'windows-*' 'linux-*'; do
 	bash tools/presets.sh workflow "$glob"
 done)
 ((${#workflows[@]})) || fail "tools/presets.sh lists no workflow that makes a package"

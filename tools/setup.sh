@@ -4,8 +4,8 @@
 #
 # usage: tools/setup.sh LANE...
 #   default  build and test with GCC
-#   checks   the clang, sanitize, valgrind and lint presets, formatting and shell checks
-#   package  the .deb (cpack)
+#   analysis the clang, sanitize, valgrind and lint presets, formatting and shell checks
+#   deb      the .deb (cpack)
 #   windows  the Windows builds, cross-compiled with MinGW-w64 and tested under Wine
 #   cross    the .deb of every other Debian architecture, cross-compiled and tested under
 #            qemu-user
@@ -25,28 +25,28 @@ fi
 packages_of() {
 	case $1 in
 	default) echo cmake ninja-build g++ libgtest-dev tmux ;;
-	checks) echo "$(packages_of default)" clang libclang-rt-14-dev clang-tidy clang-format \
+	analysis) echo "$(packages_of default)" clang libclang-rt-14-dev clang-tidy clang-format \
 		cppcheck valgrind shellcheck git ;;
-	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
+	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip zip ;;
 	# The compiler of every other architecture, from its row of the table (the column
 	# "compiler"). Each brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
-	cross) echo "$(packages_of package)" googletest qemu-user \
+	cross) echo "$(packages_of deb)" googletest qemu-user \
 		"$(awk '!/^#/ && NF && $9 != "g++" { print $9 }' "$architectures")" ;;
 	fresh) echo debootstrap git ;;
 	release) echo git reprotest disorderfs faketime locales ;;
-	all) for lane in default checks package windows cross fresh release; do packages_of "$lane"; done ;;
+	all) for lane in default analysis deb windows cross fresh release; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, release, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, release, all" >&2
 		return 1
 		;;
 	esac
 }
 
 if (($# == 0)); then
-	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh, release or all)" >&2
+	echo "usage: tools/setup.sh LANE...   (default, analysis, deb, windows, cross, fresh, release or all)" >&2
 	exit 2
 fi
 wanted=()

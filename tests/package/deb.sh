@@ -30,7 +30,7 @@ epoch=${10}
 case $epoch in
 '' | *[!0-9]*) usage ;;
 esac
-[ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset package)"
+[ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset deb)"
 need_file "$report"
 for tool in "$dpkg_deb" "$man" "$lintian"; do
 	need_program "$tool"
