@@ -81,6 +81,20 @@ case_fields() {
 	done
 }
 
+case_depends_versions() {
+	# Depends asks for the C library no newer than the program needs: libc6 of the highest
+	# GLIBC_ version among the program's version references (readelf -V), and no other.
+	extract
+	LC_ALL=C "${MATRIX_MAX_READELF:-readelf}" -V root/usr/bin/matrix_max >versions ||
+		fail "readelf -V cannot read /usr/bin/matrix_max: $(cat versions)"
+	sed -n 's/^.* Name: GLIBC_\([0-9][0-9.]*\) .*$/\1/p' versions | sort -V | tail -n 1 >needed
+	needed=$(cat needed)
+	[ -n "$needed" ] || fail "/usr/bin/matrix_max refers to no GLIBC_ version: $(cat versions)"
+	depends=$(field Depends) || fail "dpkg-deb cannot read the field Depends"
+	[ "$depends" = "libc6 (>= $needed)" ] ||
+		fail "Depends '$depends', expected 'libc6 (>= $needed)': the newest C library version the program refers to"
+}
+
 case_files() {
 	# Every entry, with its mode and owner: the modes must not depend on the builder's umask.
 	"$dpkg_deb" --contents "$deb" >contents || fail "dpkg-deb cannot list $deb"
