@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what a lane of this project needs on Debian 12, and nothing that is there already.
-# This is the one list of packages: the README's commands and CI both use it.
+# Installs what a lane of this project needs on Debian 12 or 13, and nothing that is there
+# already. This is the one list of packages: the README's commands and CI both use it.
 #
-# usage: tools/setup.sh LANE...
+# usage: tools/setup.sh [--print] LANE...
+#   --print  the packages of the lanes, one a line, and nothing installed
 #   default  build and test with GCC
 #   analysis the clang, sanitize, valgrind and lint presets, formatting and shell checks
 #   deb      the .deb (cpack)
@@ -14,6 +15,8 @@
 #   all      every lane
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
+# The release is read from /etc/os-release; MATRIX_MAX_OS_RELEASE names another such file, for
+# testing this script for a release that the machine does not run.
 set -euo pipefail
 # The table of the architectures, whose cross lane's compilers are read from it.
 architectures=$(dirname "$0")/../cmake/architectures.txt
@@ -22,10 +25,25 @@ if [[ ! -r $architectures ]]; then
 	exit 2
 fi
 
+# The packages whose names differ between the releases, for the release that os-release names.
+os_release=${MATRIX_MAX_OS_RELEASE:-/etc/os-release}
+release=$(
+	# shellcheck source=/dev/null # the machine's own
+	. "$os_release" && echo "${ID:-}-${VERSION_ID:-}-${VERSION_CODENAME:-}"
+) || release=unknown
+case $release in
+debian-12-bookworm) clang_runtime=libclang-rt-14-dev ;;
+debian-13-trixie) clang_runtime=libclang-rt-19-dev ;;
+*)
+	echo "setup: $os_release names $release; the releases that this script knows are Debian 12 (bookworm) and Debian 13 (trixie)" >&2
+	exit 2
+	;;
+esac
+
 packages_of() {
 	case $1 in
 	default) echo cmake ninja-build g++ libgtest-dev tmux ;;
-	analysis) echo "$(packages_of default)" clang libclang-rt-14-dev clang-tidy clang-format \
+	analysis) echo "$(packages_of default)" clang "$clang_runtime" clang-tidy clang-format \
 		cppcheck valgrind shellcheck git ;;
 	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
@@ -45,8 +63,13 @@ packages_of() {
 	esac
 }
 
+print=false
+if [[ ${1-} == --print ]]; then
+	print=true
+	shift
+fi
 if (($# == 0)); then
-	echo "usage: tools/setup.sh LANE...   (default, analysis, deb, windows, cross, fresh, release or all)" >&2
+	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, release or all)" >&2
 	exit 2
 fi
 wanted=()
@@ -55,6 +78,10 @@ for lane in "$@"; do
 	read -r -a lane_packages <<<"${list//$'\n'/ }"
 	wanted+=("${lane_packages[@]}")
 done
+if $print; then
+	printf '%s\n' "${wanted[@]}" | sort -u
+	exit 0
+fi
 
 as_root() {
 	if ((EUID == 0)); then
