@@ -70,7 +70,7 @@ released() {
 		die "the release failed earlier in this run (its log: $shared/release.log)"
 	fi
 	[ -e "$shared/release.made" ] && return
-	install_lanes package windows cross
+	install_lanes deb windows cross
 	local start=$SECONDS
 	echo "$check: making the release in $release_tree (log: $shared/release.log)"
 	if ! (

@@ -73,6 +73,7 @@ endif()
     # C library, by a script of ours in place of CPack's (cmake/cpack-cross-depends.cmake).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     set(CPACK_MATRIX_MAX_LIBRARY_DIRS ${MATRIX_MAX_LIBRARY_DIRS})
+    set(CPACK_MATRIX_MAX_READELF ${CMAKE_READELF})
     set(CPACK_MATRIX_MAX_PROGRAM ${CMAKE_INSTALL_BINDIR}/matrix_max)
     list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-cross-depends.cmake)
   else()

@@ -69,13 +69,14 @@ mkdir dist
 # What makes each package: tested, every workflow that makes one, by the presets' own names;
 # untested, every package preset, whose configure and build presets have its name.
 if $tested; then
-	mapfile -t makers < <(cmake --list-presets=workflow |
-		sed -n 's/^  "\(package\|linux-[^"]*\|windows-[^"]*\)".*/\1/p')
-	((${#makers[@]})) || release_fail "cmake --list-presets=workflow names no workflow that makes a package"
+	mapfile -t makers < <(for glob in deb 'windows-*' 'linux-*'; do
+		bash tools/presets.sh workflow "$glob"
+	done)
+	((${#makers[@]})) || release_fail "tools/presets.sh lists no workflow that makes a package"
 	echo "release: the workflows ${makers[*]}, compiling $jobs at a time"
 else
-	mapfile -t makers < <(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
-	((${#makers[@]})) || release_fail "cmake --list-presets=package names no package preset"
+	mapfile -t makers < <(bash tools/presets.sh package)
+	((${#makers[@]})) || release_fail "tools/presets.sh lists no package preset"
 	echo "release: untested, the package presets ${makers[*]}, compiling $jobs at a time"
 fi
 

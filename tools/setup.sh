@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what a lane of this project needs on Debian 12, and nothing that is there already.
-# This is the one list of packages: the README's commands and CI both use it.
+# Installs what a lane of this project needs on Debian 12 or 13, and nothing that is there
+# already. This is the one list of packages: the README's commands and CI both use it.
 #
-# usage: tools/setup.sh LANE...
+# usage: tools/setup.sh [--print] LANE...
+#   --print  the packages of the lanes, one a line, and nothing installed
 #   default  build and test with GCC
-#   checks   the clang, sanitize, valgrind and lint presets, formatting and shell checks
-#   package  the .deb (cpack)
+#   analysis the clang, sanitize, valgrind and lint presets, formatting and shell checks
+#   deb      the .deb (cpack)
 #   windows  the Windows builds, cross-compiled with MinGW-w64 and tested under Wine
 #   cross    the .deb of every other Debian architecture, cross-compiled and tested under
 #            qemu-user
@@ -14,34 +15,61 @@
 #   all      every lane
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
+# The release is read from /etc/os-release; MATRIX_MAX_OS_RELEASE names another such file, for
+# testing this script for a release that the machine does not run.
 set -euo pipefail
+# The table of the architectures, whose cross lane's compilers are read from it.
+architectures=$(dirname "$0")/../cmake/architectures.txt
+if [[ ! -r $architectures ]]; then
+	echo "setup: no $architectures: run this script from its clone of the project" >&2
+	exit 2
+fi
+
+# The packages whose names differ between the releases, for the release that os-release names.
+os_release=${MATRIX_MAX_OS_RELEASE:-/etc/os-release}
+release=$(
+	# shellcheck source=/dev/null # the machine's own
+	. "$os_release" && echo "${ID:-}-${VERSION_ID:-}-${VERSION_CODENAME:-}"
+) || release=unknown
+case $release in
+debian-12-bookworm) clang_runtime=libclang-rt-14-dev ;;
+debian-13-trixie) clang_runtime=libclang-rt-19-dev ;;
+*)
+	echo "setup: $os_release names $release; the releases that this script knows are Debian 12 (bookworm) and Debian 13 (trixie)" >&2
+	exit 2
+	;;
+esac
 
 packages_of() {
 	case $1 in
 	default) echo cmake ninja-build g++ libgtest-dev tmux ;;
-	checks) echo "$(packages_of default)" clang libclang-rt-14-dev clang-tidy clang-format \
+	analysis) echo "$(packages_of default)" clang "$clang_runtime" clang-tidy clang-format \
 		cppcheck valgrind shellcheck git ;;
-	package) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
+	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip zip ;;
-	# Each cross compiler brings its target's C library (libc6-ARCH-cross), which the emulator
+	# The compiler of every other architecture, from its row of the table (the column
+	# "compiler"). Each brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
-	cross) echo "$(packages_of package)" googletest qemu-user g++-aarch64-linux-gnu \
-		g++-arm-linux-gnueabihf g++-arm-linux-gnueabi g++-i686-linux-gnu \
-		g++-mips64el-linux-gnuabi64 g++-mipsel-linux-gnu g++-powerpc64le-linux-gnu \
-		g++-s390x-linux-gnu g++-riscv64-linux-gnu ;;
+	cross) echo "$(packages_of deb)" googletest qemu-user \
+		"$(awk '!/^#/ && NF && $9 != "g++" { print $9 }' "$architectures")" ;;
 	fresh) echo debootstrap git ;;
 	release) echo git reprotest disorderfs faketime locales ;;
-	all) for lane in default checks package windows cross fresh release; do packages_of "$lane"; done ;;
+	all) for lane in default analysis deb windows cross fresh release; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, release, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, release, all" >&2
 		return 1
 		;;
 	esac
 }
 
+print=false
+if [[ ${1-} == --print ]]; then
+	print=true
+	shift
+fi
 if (($# == 0)); then
-	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh, release or all)" >&2
+	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, release or all)" >&2
 	exit 2
 fi
 wanted=()
@@ -50,6 +78,10 @@ for lane in "$@"; do
 	read -r -a lane_packages <<<"${list//$'\n'/ }"
 	wanted+=("${lane_packages[@]}")
 done
+if $print; then
+	printf '%s\n' "${wanted[@]}" | sort -u
+	exit 0
+fi
 
 as_root() {
 	if ((EUID == 0)); then

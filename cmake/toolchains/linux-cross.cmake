@@ -1,16 +1,43 @@
-# Linux on another machine, cross-built with Debian's cross compiler for the target named by
-# LINUX_TRIPLE, and run by qemu-user (qemu-QEMU_ARCH) with that target's own C library, the one
-# the program is linked with, which the cross compiler's libc6-ARCH-cross package installs under
-# /usr/LINUX_TRIPLE. Included by the toolchain file of each target, which also names the
-# Debian architecture that the .deb is made for (MATRIX_MAX_DEBIAN_ARCH).
+# Linux on another machine: the Debian architecture that the cache variable
+# MATRIX_MAX_DEBIAN_ARCH names (each linux-* preset gives it), cross-built with Debian's cross
+# compiler for it and run by qemu-user with that machine's own C library, the one the program
+# is linked with, which the compiler's libc6-ARCH-cross package installs under /usr/TRIPLE.
+# Every fact of the architecture comes from its row of cmake/architectures.txt.
 set(CMAKE_SYSTEM_NAME Linux)
 
-# Where the target's C library and loader are, for dpkg-shlibdeps: lib, unless the target's
-# file names other folders of /usr/LINUX_TRIPLE (LINUX_LIBRARY_DIRS).
-if(NOT DEFINED LINUX_LIBRARY_DIRS)
-  set(LINUX_LIBRARY_DIRS lib)
+# CMake reads this file again for each project that try_compile makes, where the cache of the
+# build is not there: this passes the architecture on to them.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MATRIX_MAX_DEBIAN_ARCH)
+
+get_filename_component(table ${CMAKE_CURRENT_LIST_DIR}/../architectures.txt ABSOLUTE)
+file(STRINGS ${table} rows REGEX "^[^#]")
+# The cross rows are those of a g++-TRIPLE (the column "compiler"); the build machine's own has
+# plain g++, and no toolchain file.
+set(names "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "[ \t]+" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 8 compiler_package)
+  if(compiler_package STREQUAL "g++")
+    continue()
+  endif()
+  if(name STREQUAL "${MATRIX_MAX_DEBIAN_ARCH}")
+    list(GET row 1 LINUX_TRIPLE)
+    list(GET row 2 CMAKE_SYSTEM_PROCESSOR)
+    list(GET row 3 qemu)
+    list(GET row 10 library_dirs)
+  endif()
+  list(APPEND names ${name})
+endforeach()
+if(NOT DEFINED LINUX_TRIPLE)
+  list(JOIN names ", " names)
+  message(FATAL_ERROR "MATRIX_MAX_DEBIAN_ARCH is '${MATRIX_MAX_DEBIAN_ARCH}': this toolchain file "
+                      "builds for one of the cross-built architectures of ${table}: ${names}")
 endif()
-list(TRANSFORM LINUX_LIBRARY_DIRS PREPEND /usr/${LINUX_TRIPLE}/ OUTPUT_VARIABLE MATRIX_MAX_LIBRARY_DIRS)
+
+# Where the target's C library and loader are, for dpkg-shlibdeps.
+string(REPLACE "," ";" library_dirs ${library_dirs})
+list(TRANSFORM library_dirs PREPEND /usr/${LINUX_TRIPLE}/ OUTPUT_VARIABLE MATRIX_MAX_LIBRARY_DIRS)
 
 # GoogleTest's build asks for C as well.
 set(CMAKE_C_COMPILER ${LINUX_TRIPLE}-gcc)
@@ -19,7 +46,7 @@ set(CMAKE_CXX_COMPILER ${LINUX_TRIPLE}-g++)
 # Every program built for the target is run through the emulator: ctest's unit tests, and the
 # end-to-end cases, which take it as their runner. The target's loader and C library come from
 # -L, not from the build machine.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${QEMU_ARCH} -L /usr/${LINUX_TRIPLE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${LINUX_TRIPLE})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${LINUX_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -7,9 +7,10 @@
 # usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH
 #        deb.sh --list
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
-# machine's). MATRIX_MAX_READELF is the readelf that reads its protections (readelf on PATH
-# where unset), and MATRIX_MAX_HARDENING what they are to show (fortified where unset; see
-# tests/build/elf_hardening.sh).
+# machine's). MATRIX_MAX_READELF is the readelf that reads its header and protections (readelf
+# on PATH where unset), and MATRIX_MAX_HARDENING what they are to show (fortified where unset;
+# see tests/build/elf_hardening.sh). The facts of each architecture are read from
+# cmake/architectures.txt.
 set -u
 usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH'
 
@@ -29,7 +30,7 @@ epoch=${10}
 case $epoch in
 '' | *[!0-9]*) usage ;;
 esac
-[ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset package)"
+[ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset deb)"
 need_file "$report"
 for tool in "$dpkg_deb" "$man" "$lintian"; do
 	need_program "$tool"
@@ -78,6 +79,20 @@ case_fields() {
 		tail -n +2 description | grep -qF -- "$word" ||
 			fail "the extended description does not mention $word: $(tail -n +2 description)"
 	done
+}
+
+case_depends_versions() {
+	# Depends asks for the C library no newer than the program needs: libc6 of the highest
+	# GLIBC_ version among the program's version references (readelf -V), and no other.
+	extract
+	LC_ALL=C "${MATRIX_MAX_READELF:-readelf}" -V root/usr/bin/matrix_max >versions ||
+		fail "readelf -V cannot read /usr/bin/matrix_max: $(cat versions)"
+	sed -n 's/^.* Name: GLIBC_\([0-9][0-9.]*\) .*$/\1/p' versions | sort -V | tail -n 1 >needed
+	needed=$(cat needed)
+	[ -n "$needed" ] || fail "/usr/bin/matrix_max refers to no GLIBC_ version: $(cat versions)"
+	depends=$(field Depends) || fail "dpkg-deb cannot read the field Depends"
+	[ "$depends" = "libc6 (>= $needed)" ] ||
+		fail "Depends '$depends', expected 'libc6 (>= $needed)': the newest C library version the program refers to"
 }
 
 case_files() {
@@ -130,59 +145,34 @@ case_lintian() {
 	fi
 }
 
-# byte OFFSET: the unsigned byte at OFFSET in the packaged program.
-byte() {
-	od -An -j "$1" -N 1 -t u1 root/usr/bin/matrix_max | tr -d ' '
-}
-
-# number OFFSET SIZE: the unsigned number of SIZE bytes at OFFSET in the packaged program, in
-# the byte order its ELF header gives ($encoding: 1 little-endian, 2 big-endian).
-number() {
-	value=0 at=0
-	while [ "$at" -lt "$2" ]; do
-		if [ "$encoding" -eq 1 ]; then
-			value=$((value + ($(byte $(($1 + at))) << (8 * at))))
-		else
-			value=$(((value << 8) + $(byte $(($1 + at)))))
-		fi
-		at=$((at + 1))
-	done
-	echo "$value"
-}
-
 case_machine() {
-	# The packaged program is of the machine that the package's architecture names: its ELF
-	# class (1: 32-bit, 2: 64-bit), byte order (1: little-endian, 2: big-endian) and e_machine,
-	# and for ARM the floating-point ABI in its flags (EF_ARM_ABI_FLOAT_HARD 0x400 or
-	# EF_ARM_ABI_FLOAT_SOFT 0x200). The architecture comes from the build's set-up, not from the
-	# compiler, so that a toolchain file with the wrong compiler fails here.
-	while read -r name class data machine flag <&3; do
-		[ "$name" = "$arch" ] && break
-	done 3<<-'ARCHITECTURES'
-		amd64 2 1 62 -
-		arm64 2 1 183 -
-		armhf 1 1 40 0x400
-		armel 1 1 40 0x200
-		i386 1 1 3 -
-		mips64el 2 1 8 -
-		mipsel 1 1 8 -
-		ppc64el 2 1 21 -
-		s390x 2 2 22 -
-		riscv64 2 1 243 -
-	ARCHITECTURES
-	[ "$name" = "$arch" ] || fail "no ELF machine known for the architecture $arch"
+	# The packaged program is of the machine that the package's architecture names in
+	# cmake/architectures.txt: its ELF class, byte order and machine, as readelf -h gives them,
+	# and, where the row names one, a bit that its ELF flags must have (ARM's floating-point
+	# ABI). The architecture comes from the build's set-up, not from the compiler, so that a
+	# toolchain with the wrong compiler fails here.
+	table=$top/cmake/architectures.txt
+	need_file "$table"
+	awk -v arch="$arch" '!/^#/ && $1 == arch { print $5, $6, $7, $8 }' "$table" >expected_machine
+	[ -s expected_machine ] || fail "$table has no row for the architecture $arch"
+	read -r class order machine flag <expected_machine
 	extract
-	[ "$(od -An -c -N 4 root/usr/bin/matrix_max | tr -d ' ')" = '177ELF' ] ||
-		fail "/usr/bin/matrix_max is not an ELF file"
-	encoding=$(byte 5)
-	found="$(byte 4) $encoding $(number 18 2)"
-	[ "$found" = "$class $data $machine" ] ||
-		fail "/usr/bin/matrix_max has ELF class, data and machine $found, expected $class $data $machine ($arch)"
+	LC_ALL=C "${MATRIX_MAX_READELF:-readelf}" -h root/usr/bin/matrix_max >header ||
+		fail "readelf -h cannot read /usr/bin/matrix_max: $(cat header)"
+	# The header's words as the table writes them: 64 LSB AArch64 0x0.
+	awk -F': *' '
+		$1 ~ /^ *Class$/ { sub(/^ELF/, "", $2); class = $2 }
+		$1 ~ /^ *Data$/ { order = $2 ~ /little endian/ ? "LSB" : $2 ~ /big endian/ ? "MSB" : "?" }
+		$1 ~ /^ *Machine$/ { machine = $2; gsub(/ /, "_", machine) }
+		$1 ~ /^ *Flags$/ { flags = $2; sub(/,.*/, "", flags) }
+		END { print class, order, machine, flags }
+	' header >header_words
+	read -r found_class found_order found_machine found_flags <header_words
+	[ "$found_class $found_order $found_machine" = "$class $order $machine" ] ||
+		fail "/usr/bin/matrix_max is $found_class-bit $found_order $found_machine, expected $class-bit $order $machine ($arch)"
 	if [ "$flag" != - ]; then
-		# e_flags: after e_entry, e_phoff and e_shoff, of 4 bytes each in a 32-bit ELF.
-		flags=$(number 36 4)
-		[ $((flags & flag)) -ne 0 ] ||
-			fail "/usr/bin/matrix_max has the ELF flags $(printf '%#x' "$flags"), without $flag ($arch)"
+		[ $((found_flags & flag)) -ne 0 ] ||
+			fail "/usr/bin/matrix_max has the ELF flags $found_flags, without $flag ($arch)"
 	fi
 }
 

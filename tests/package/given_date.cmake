@@ -3,11 +3,13 @@
 # do not build, so that only the program and its package are made.
 #
 # usage: cmake -DSOURCE_DIR=DIR -DBINARY_DIR=DIR -DEPOCH=SECONDS [-DGENERATOR=NAME]
-#              [-DCXX_COMPILER=PATH] [-DTOOLCHAIN_FILE=PATH] -P tests/package/given_date.cmake
+#              [-DCXX_COMPILER=PATH] [-DTOOLCHAIN_FILE=PATH [-DDEBIAN_ARCH=NAME]]
+#              -P tests/package/given_date.cmake
+# DEBIAN_ARCH is the Debian architecture that the cross toolchain file is to build for.
 foreach(required IN ITEMS SOURCE_DIR BINARY_DIR EPOCH)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -DBINARY_DIR=DIR -DEPOCH=SECONDS "
-                        "[-DGENERATOR=NAME] [-DCXX_COMPILER=PATH] [-DTOOLCHAIN_FILE=PATH] "
+                        "[-DGENERATOR=NAME] [-DCXX_COMPILER=PATH] [-DTOOLCHAIN_FILE=PATH [-DDEBIAN_ARCH=NAME]] "
                         "-P tests/package/given_date.cmake")
   endif()
 endforeach()
@@ -21,6 +23,9 @@ if(CXX_COMPILER)
 endif()
 if(TOOLCHAIN_FILE)
   list(APPEND options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
+if(DEBIAN_ARCH)
+  list(APPEND options -DMATRIX_MAX_DEBIAN_ARCH=${DEBIAN_ARCH})
 endif()
 
 # A fresh tree each time: a cache left from an earlier run would keep that run's time.
