@@ -2,8 +2,6 @@
 # cannot run here: they are still registered, and ctest reports them Skipped, each saying why,
 # and says once more at the end of its run which tools were missing. A build that promises
 # every test a run (the presets: MATRIX_MAX_REQUIRE_TEST_TOOLS) has them fail instead.
-option(MATRIX_MAX_REQUIRE_TEST_TOOLS
-       "A test that cannot run for want of a tool fails, rather than being skipped" OFF)
 
 # The status with which a test says that it cannot run here.
 set(MATRIX_MAX_SKIP_STATUS 77)
