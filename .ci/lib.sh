@@ -184,3 +184,44 @@ in_mount_namespace() {
 project_version() {
 	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
 }
+
+# bookworm_mirror: the mirror that this machine's apt takes Debian 12's main archive from,
+# one-line sources or deb822 ones.
+bookworm_mirror() {
+	local file
+	for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+		[ -f "$file" ] || continue
+		awk '$1 == "deb" {
+			sub(/ \[[^]]*\]/, "")
+			if ($3 == "bookworm") { print $2; exit }
+		}' "$file"
+	done
+	for file in /etc/apt/sources.list.d/*.sources; do
+		[ -f "$file" ] || continue
+		awk 'BEGIN { RS = ""; FS = "\n" }
+		{
+			types = uris = suites = ""; enabled = 1
+			for (i = 1; i <= NF; i++) {
+				if ($i ~ /^Types:/) types = $i
+				else if ($i ~ /^URIs:/) uris = $i
+				else if ($i ~ /^Suites:/) suites = $i
+				else if ($i ~ /^Enabled: *no/) enabled = 0
+			}
+			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && suites ~ /[ \t]bookworm([ \t]|$)/) {
+				split(uris, field, /[ \t]+/)
+				print field[2]
+				exit
+			}
+		}' "$file"
+	done
+}
+
+# minbase_root DIR PACKAGE,...: a debootstrap minbase Debian 12 root in DIR, from this machine's
+# mirror, with these packages and what they need.
+minbase_root() {
+	local mirror
+	mirror=$(bookworm_mirror | head -n 1)
+	[ -n "$mirror" ] || die "this machine's apt sources name no mirror for Debian 12 (bookworm)"
+	debootstrap --variant=minbase --include="$2" bookworm "$1" "$mirror" >"$1.debootstrap.log" 2>&1 ||
+		die "debootstrap failed: $(tail -n 5 "$1.debootstrap.log")"
+}

@@ -5,11 +5,12 @@
 # OpenSSF's compiler options hardening guide for C and C++ asks for and this toolchain has.
 # The Windows builds are hardened in cmake/windows.cmake.
 
-# A build that names no type is built as the packages are, optimised and with debug
-# information (Debian's -O2 -g): unoptimised, its calls could not be fortified.
-if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
-  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "The build type" FORCE)
-endif()
+# The build types of the project's own, Release, RelWithDebInfo and MinSizeRel (and a build that
+# names none, which CMakeLists.txt makes RelWithDebInfo), are optimised and fortified as below.
+# Others take their optimisation and fortification from the flags they are given alone: Debug
+# has neither, and None, the type that Debian's packaging passes, has the packager's own
+# (CXXFLAGS, with CPPFLAGS added to them, and LDFLAGS, as dpkg-buildflags gives them). The
+# other protections below are added to the packager's, which they do not undo.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)

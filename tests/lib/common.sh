@@ -29,6 +29,14 @@ fail() {
 	exit 1
 }
 
+# skip REASON...: the case cannot run here, and says why; its status, 77, has ctest report it
+# Skipped where the build allows that (tests/lib/tools.cmake), and fail it where not.
+skip() {
+	printf 'skipped (%s): %s\n' "${case_name:-?}" "$*"
+	skipped=yes
+	exit 77
+}
+
 # usage: the script was called wrongly; its usage line is in $usage.
 usage() {
 	printf 'usage: %s\n' "$usage" >&2
@@ -97,7 +105,7 @@ end_case() {
 	stop_terminal
 	if [ -z "${work:-}" ]; then
 		return
-	elif [ "$1" -eq 0 ]; then
+	elif [ "$1" -eq 0 ] || [ -n "${skipped:-}" ]; then
 		rm -rf "$work"
 	elif [ -z "${failed:-}" ]; then
 		printf 'FAIL (%s): the case ended with status %d; kept %s\n' "$case_name" "$1" "$work" >&2
@@ -191,6 +199,9 @@ terminal() {
 # start_in_terminal COMMAND [ARG...]: COMMAND in the terminal, in the case's folder. Its status
 # goes to a file when it ends, and the pane stays open, as it was, until the case ends.
 start_in_terminal() {
+	case ${MATRIX_MAX_TMUX-} in
+	*-NOTFOUND) skip "the case runs in a terminal made by tmux, and tmux cannot be found" ;;
+	esac
 	terminal_started=yes
 	# shellcheck disable=SC2016 # expanded by the shell in the pane
 	terminal new-session -d -x 80 -y 24 -c "$work" \

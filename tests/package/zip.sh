@@ -1,30 +1,39 @@
 #!/bin/sh
 # Checks of a Windows zip that cpack made: its exact files in one folder named as the zip, the
 # checksum beside it, README.txt and LICENSE.txt as their sources with CR LF line ends, the PE
-# header and the protections of the program as packed, and that program under Wine.
+# header and the protections of the program as packed, and that program under Wine; and, as
+# zipinfo reads them, its members stored in sorted order, with no extra fields (no owner, no
+# other times), each with the source's time, SOURCE_DATE_EPOCH (seconds), as UTC.
 #
-# usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT    (MACHINE: i386 or amd64)
+# usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT ZIPINFO SOURCE_DATE_EPOCH
+#        (MACHINE: i386 or amd64)
 #        zip.sh --list
 # WINEPREFIX and the rest of Wine's environment come from the caller. MATRIX_MAX_OBJDUMP is the
 # objdump that reads the program's protections (objdump on PATH where unset), and
 # MATRIX_MAX_HARDENING what they are to show (stripped where unset; see
 # tests/build/pe_hardening.sh).
 set -u
-usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT'
+usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT ZIPINFO SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-take_case 6 "$@"
+take_case 8 "$@"
 zip=$(absolute "$2")
 machine=$3
 wine=$(command_path "$4") || fail "no command $4 on PATH"
 exit_code=$(absolute "$5")
 report=$(absolute "$6")
+zipinfo=$(command_path "$7") || fail "no command $7 on PATH"
+epoch=$8
+case $epoch in
+'' | *[!0-9]*) usage ;;
+esac
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 [ -f "$zip" ] || fail "no $zip: make it with cpack after the build (cmake --workflow --preset windows-x86)"
 need_program "$wine"
 need_file "$exit_code"
 need_file "$report"
+need_program "$zipinfo"
 begin_case
 
 name=$(basename "$zip" .zip)
@@ -48,6 +57,32 @@ case_files() {
 	printf '%s\n' . "./$name" "./$name/LICENSE.txt" "./$name/README.txt" \
 		"./$name/matrix_max.exe" >expected
 	expect_same expected files "the expected files"
+}
+
+case_members() {
+	# In sorted order, whatever order the file system listed the staged files in; and with no
+	# extra fields, which would hold the builder's uid and gid and the files' other times.
+	"$zipinfo" -1 "$zip" >members || fail "zipinfo cannot list $zip"
+	LC_ALL=C sort members >sorted
+	expect_same sorted members "its members in sorted order"
+	"$zipinfo" -v "$zip" >details || fail "zipinfo cannot read $zip"
+	grep 'length of extra field:' details >extra
+	[ "$(grep -c '' extra)" -eq "$(grep -c '' members)" ] ||
+		fail "not one extra field length for each member: $(cat extra)"
+	! grep -Ev ':[[:space:]]+0 bytes$' extra >with_extra ||
+		fail "members with extra fields: $(cat with_extra)"
+}
+
+case_times() {
+	# A zip's time is DOS's, local time in even seconds, which zip rounds up: cpack writes it
+	# in UTC, whatever zone its caller is in.
+	when=$(LC_ALL=C TZ=UTC0 date -d "@$(((epoch + 1) / 2 * 2))" '+%Y %b %d %H:%M:%S') ||
+		fail "date cannot read @$epoch"
+	"$zipinfo" -v "$zip" >details || fail "zipinfo cannot read $zip"
+	sed -n 's/^ *file last modified on (DOS date\/time): *//p' details >member_times
+	"$zipinfo" -1 "$zip" >members || fail "zipinfo cannot list $zip"
+	[ "$(grep -c "" member_times)" -eq "$(grep -c '' members)" ] || fail "not one time for each member: $(cat member_times)"
+	! grep -vxF "$when" member_times >other_times || fail "members not of the time $when: $(cat other_times)"
 }
 
 case_checksum() {

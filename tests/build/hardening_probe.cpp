@@ -1,0 +1,26 @@
+// Built with the program's flags, never run: the test build.hardening_probe reads two of those
+// flags back from its object code. The table's room at a run-time offset is known only to
+// _FORTIFY_SOURCE=3, which then checks the copy (__memcpy_chk); level 2 copies unchecked. The
+// buffer is handed on uninitialised, and -ftrivial-auto-var-init=zero clears it first.
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+void fill(char *buffer, std::size_t size);
+void copy_at(std::size_t offset, const char *source, std::size_t size);
+void hand_on_uninitialised();
+
+namespace {
+std::array<char, 64> table;
+}
+
+void copy_at(std::size_t offset, const char *source, std::size_t size)
+{
+    std::memcpy(table.data() + offset, source, size);
+}
+
+void hand_on_uninitialised()
+{
+    std::array<char, 1048576> buffer;
+    fill(buffer.data(), buffer.size());
+}
