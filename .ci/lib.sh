@@ -63,7 +63,7 @@ fi
 # file in dist/ from an earlier release, and an earlier configure of the default tree with a
 # stray compile flag; the release check looks that neither reached the release. What the build
 # saw of each variation that reprotest knows is kept in $shared/control.facts, as reprotest's
-# first build. A release that failed is not tried again in the same run.
+# first build; like that build, it runs without address space randomisation. A release that failed is not tried again in the same run.
 released() {
 	release_tree="$shared/with space/matrix_max"
 	if [ -e "$shared/release.failed" ]; then
@@ -81,8 +81,10 @@ released() {
 		: >dist/matrix-max_0.9.0_amd64.deb
 		cmake --preset default -DCMAKE_CXX_FLAGS=-DMATRIX_MAX_STRAY_FLAG
 		unset SOURCE_DATE_EPOCH
-		sh "$source/.ci/build-facts.sh" >"$shared/control.facts"
-		bash tools/release.sh
+		# With the address space laid out the same each time, as reprotest's own first build
+		# has it: its varied build randomises it.
+		setarch "$(uname -m)" -R sh "$source/.ci/build-facts.sh" >"$shared/control.facts"
+		setarch "$(uname -m)" -R bash tools/release.sh
 	) </dev/null >"$shared/release.log" 2>&1; then
 		: >"$shared/release.failed"
 		tail -n 60 "$shared/release.log" >&2
