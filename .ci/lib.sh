@@ -63,7 +63,8 @@ fi
 # file in dist/ from an earlier release, and an earlier configure of the default tree with a
 # stray compile flag; the release check looks that neither reached the release. What the build
 # saw of each variation that reprotest knows is kept in $shared/control.facts, as reprotest's
-# first build; like that build, it runs without address space randomisation. A release that failed is not tried again in the same run.
+# first build; like that build, it runs without address space randomisation. A release that
+# failed is not tried again in the same run.
 released() {
 	release_tree="$shared/with space/matrix_max"
 	if [ -e "$shared/release.failed" ]; then
