@@ -23,7 +23,9 @@ else()
                      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:matrix_max>)
 
   # The manual page and the changelog, dated with the source's time, and compressed as
-  # Debian's policy has them: gzip -9n, with no name or time in the header.
+  # Debian's policy has them: gzip -9n, with no name or time in the header. Only the changelog's
+  # top entry, this version's, has placeholders; the earlier ones are written out as they were
+  # released (RELEASING.md), since configure_file fills every placeholder in the file.
   find_program(GZIP gzip REQUIRED)
   string(TIMESTAMP MATRIX_MAX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)

@@ -128,12 +128,12 @@ case_exit_statuses() {
 	seen=$((unsigned % 256))
 	expect_phrases "man/matrix_max.1.in|$not_found /bin/sh has no PAUSE command.
 man/matrix_max.1.in|$offsets+N a signal N ended the interpreter.
-man/matrix_max.1.in|$signed (seen as $seen) no interpreter could be started.
+man/matrix_max.1.in|$signed (seen as $seen) the C library could not wait for the interpreter,
 man/matrix_max.1.in|$signed ($unsigned as an unsigned exit code) no interpreter could be started.
 README.md|exit status $not_found. That is the expected outcome
 README.md|and matrix_max exits $not_found.
 README.md|An interpreter ended by a signal gives $offsets plus the signal number
-README.md|one that could not be started gives $signed (seen as $seen).
+README.md|the program exits $signed (seen as $seen).
 README.md|the status is $signed ($unsigned as an unsigned exit code).
 README.md|then exits $((offsets + interrupt)).
 packaging/windows/README.txt|it exits $signed, which is $unsigned as an unsigned exit code."

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Checks of the .deb that cpack made: its control fields, its exact files, its manual page as
-# man renders it, what lintian says of it, and the program in it: of the machine that ARCH (the
+# man renders it, what lintian says of it, its changelog, and the program in it: of the machine that ARCH (the
 # package's Debian architecture) names, and its run; the headers of its ar members, and the
 # time that it carries, which is SOURCE_DATE_EPOCH (seconds).
 #
-# usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH
+# usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN PARSECHANGELOG
+#               SOURCE_DATE_EPOCH
 #        deb.sh --list
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
 # machine's). MATRIX_MAX_READELF is the readelf that reads its header and protections (readelf
@@ -12,11 +13,11 @@
 # see tests/build/elf_hardening.sh). The facts of each architecture are read from
 # cmake/architectures.txt.
 set -u
-usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN SOURCE_DATE_EPOCH'
+usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN PARSECHANGELOG SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-take_case 10 "$@"
+take_case 11 "$@"
 deb=$(absolute "$2")
 version=$3
 arch=$4
@@ -25,14 +26,15 @@ report=$(absolute "$6")
 dpkg_deb=$(command_path "$7") || fail "no command $7 on PATH"
 man=$(command_path "$8") || fail "no command $8 on PATH"
 lintian=$(command_path "$9") || fail "no command $9 on PATH"
+parsechangelog=$(command_path "${10}") || fail "no command ${10} on PATH"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
-epoch=${10}
+epoch=${11}
 case $epoch in
 '' | *[!0-9]*) usage ;;
 esac
 [ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset deb)"
 need_file "$report"
-for tool in "$dpkg_deb" "$man" "$lintian"; do
+for tool in "$dpkg_deb" "$man" "$lintian" "$parsechangelog"; do
 	need_program "$tool"
 done
 begin_case
@@ -253,6 +255,31 @@ case_dates() {
 	gzip -dc root/usr/share/doc/matrix-max/changelog.gz >changelog || fail "no changelog.gz"
 	grep -qxF -- " -- $(field Maintainer)  $stamp" changelog ||
 		fail "the changelog's trailer is not dated $stamp: $(grep '^ -- ' changelog)"
+}
+
+# earlier_entries FILE: the changelog FILE from its second entry on: each entry opens with a
+# line that starts in the first column.
+earlier_entries() {
+	awk 'NR > 1 && /^[^ ]/ { earlier = 1 } earlier' "$1"
+}
+
+case_changelog() {
+	# The changelog as dpkg reads it, with no complaint: its top entry is this version, dated
+	# with the source's time, and every entry below it is packaging/debian/changelog.in's as
+	# written there, so that each earlier release keeps its own version and date.
+	extract
+	gzip -dc root/usr/share/doc/matrix-max/changelog.gz >changelog || fail "no changelog.gz"
+	for field in Version Timestamp; do
+		"$parsechangelog" -l changelog -S "$field" >"top_$field" 2>complaints ||
+			fail "dpkg-parsechangelog cannot read the changelog: $(cat complaints)"
+		[ ! -s complaints ] || fail "dpkg-parsechangelog complains of the changelog: $(cat complaints)"
+	done
+	[ "$(cat top_Version)" = "$version" ] || fail "the top entry is version $(cat top_Version), not $version"
+	[ "$(cat top_Timestamp)" = "$epoch" ] ||
+		fail "the top entry is dated $(cat top_Timestamp) (seconds), not the source's $epoch"
+	earlier_entries "$top/packaging/debian/changelog.in" >earlier.expected
+	earlier_entries changelog >earlier
+	expect_same earlier.expected earlier "the earlier entries as packaging/debian/changelog.in has them"
 }
 
 "case_$case_name"
