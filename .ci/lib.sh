@@ -71,7 +71,7 @@ released() {
 		die "the release failed earlier in this run (its log: $shared/release.log)"
 	fi
 	[ -e "$shared/release.made" ] && return
-	install_lanes deb windows cross
+	install_lanes release
 	local start=$SECONDS
 	echo "$check: making the release in $release_tree (log: $shared/release.log)"
 	if ! (

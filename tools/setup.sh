@@ -10,7 +10,8 @@
 #   windows  the Windows builds, cross-compiled with MinGW-w64 and tested under Wine
 #   cross    the .deb of every other Debian architecture, cross-compiled and tested under
 #            qemu-user
-#   release  reprotest and what its variations need, for CI's check of the release
+#   release  what tools/release.sh needs: the lanes of every workflow it runs, and git
+#   reprotest  the release lane, and reprotest with what its variations need, for CI's check
 #   fresh    CI's run of the README on a fresh Debian root
 #   all      every lane
 #
@@ -54,10 +55,11 @@ packages_of() {
 	cross) echo "$(packages_of deb)" googletest qemu-user \
 		"$(awk '!/^#/ && NF && $9 != "g++" { print $9 }' "$architectures")" ;;
 	fresh) echo debootstrap git ;;
-	release) echo git reprotest disorderfs faketime locales ;;
-	all) for lane in default analysis deb windows cross fresh release; do packages_of "$lane"; done ;;
+	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git ;;
+	reprotest) echo "$(packages_of release)" reprotest disorderfs faketime locales ;;
+	all) for lane in default analysis deb windows cross fresh release reprotest; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, release, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, release, reprotest, all" >&2
 		return 1
 		;;
 	esac
@@ -69,7 +71,7 @@ if [[ ${1-} == --print ]]; then
 	shift
 fi
 if (($# == 0)); then
-	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, release or all)" >&2
+	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, release, reprotest or all)" >&2
 	exit 2
 fi
 wanted=()
@@ -90,6 +92,10 @@ as_root() {
 		sudo "$@"
 	fi
 }
+if ((EUID != 0)) && ! command -v sudo >/dev/null; then
+	echo "setup: run this as root, or as a user with sudo: this system has no sudo (as root: apt install sudo && adduser NAME sudo, then log in again)" >&2
+	exit 1
+fi
 
 # The 32-bit Wine runs the 32-bit Windows program; it comes from Debian's i386 packages.
 update=false
@@ -109,7 +115,9 @@ if ((${#missing[@]} == 0)) && ! $update; then
 	exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
+if ((${#missing[@]})); then
+	echo "setup: missing ${missing[*]}; installing them"
+fi
 as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
 if ((${#missing[@]})); then
 	as_root env DEBIAN_FRONTEND=noninteractive \
