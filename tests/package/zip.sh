@@ -26,6 +26,7 @@ need_program "$wine"
 need_file "$exit_code"
 need_file "$report"
 begin_case
+desktop_session
 
 name=$(basename "$zip" .zip)
 
