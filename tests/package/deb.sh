@@ -153,9 +153,9 @@ byte() {
 	od -An -j "$1" -N 1 -t u1 root/usr/bin/matrix_max | tr -d ' '
 }
 
-# number OFFSET SIZE: the unsigned number of SIZE bytes at OFFSET in the packaged program, in
-# the byte order its ELF header gives ($encoding: 1 little-endian, 2 big-endian).
-number() {
+# elf_number OFFSET SIZE: the unsigned number of SIZE bytes at OFFSET in the packaged program,
+# in the byte order its ELF header gives ($encoding: 1 little-endian, 2 big-endian).
+elf_number() {
 	value=0 at=0
 	while [ "$at" -lt "$2" ]; do
 		if [ "$encoding" -eq 1 ]; then
@@ -193,12 +193,12 @@ case_machine() {
 	[ "$(od -An -c -N 4 root/usr/bin/matrix_max | tr -d ' ')" = '177ELF' ] ||
 		fail "/usr/bin/matrix_max is not an ELF file"
 	encoding=$(byte 5)
-	found="$(byte 4) $encoding $(number 18 2)"
+	found="$(byte 4) $encoding $(elf_number 18 2)"
 	[ "$found" = "$class $data $machine" ] ||
 		fail "/usr/bin/matrix_max has ELF class, data and machine $found, expected $class $data $machine ($arch)"
 	if [ "$flag" != - ]; then
 		# e_flags: after e_entry, e_phoff and e_shoff, of 4 bytes each in a 32-bit ELF.
-		flags=$(number 36 4)
+		flags=$(elf_number 36 4)
 		[ $((flags & flag)) -ne 0 ] ||
 			fail "/usr/bin/matrix_max has the ELF flags $(printf '%#x' "$flags"), without $flag ($arch)"
 	fi
