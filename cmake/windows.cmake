@@ -4,6 +4,10 @@
 # ends Windows expects.
 enable_language(RC)
 
+# The machine that the programs are built for, as the Windows presets name it, which the tests
+# hold the programs and the zip's name to (tests/CMakeLists.txt).
+set(MATRIX_MAX_PE_MACHINE "" CACHE STRING "The PE machine of the Windows programs: i386 or amd64")
+
 # matrix_max_resources(TARGET VERSION): TARGET says about itself what the program does, with
 # VERSION (MAJOR.MINOR.PATCH) as its version. The tests give another version to a copy of the
 # program, one whose parts all differ, where the project's may have equal ones.

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The documents state what the tests measure: the report's size from the expected report, and
-# the exit statuses from the end-to-end cases that check them. Each fact is taken from the
+# The documents state what the tests measure: the report's sample and size from the expected
+# report, and the exit statuses from the end-to-end cases that check them. Each fact is taken from the
 # tests, never written here, and each document must say it as the tests have it.
 #
 # usage: documents.sh CASE SOURCE_DIR
@@ -99,6 +99,31 @@ case_report_size() {
 packaging/windows/README.txt|These $lines lines ($crlf bytes, each line ending in CR LF)"
 }
 
+# sample_row FILE OPENER HEADING: the report's sample in the document FILE is the report, line
+# for line: the lines after the first line that matches the extended regular expression OPENER
+# under the first line HEADING, blank lines before it left out.
+sample_row() {
+	opener=${2%% *}
+	heading=${2#* }
+	awk -v heading="$heading" -v opener="$opener" -v count="$(wc -l <"$report")" '
+		part == 0 && $0 == heading { part = 1; next }
+		part == 1 && $0 ~ opener { part = 2; next }
+		part == 2 && taken == 0 && $0 == "" { next }
+		part == 2 && taken < count { print; taken++ }
+	' "$top/$1" >sample
+	expect_same "$report" sample "the report, as the end-to-end cases expect it"
+}
+
+case_report_sample() {
+	# Each document shows the report as the program writes it.
+	report=$top/tests/e2e/expected/report.txt
+	each_row sample_row 3<<-'ROWS'
+		README.md ^```$ ## What it writes
+		man/matrix_max.1.in ^\.EX$ .SH DESCRIPTION
+		packaging/windows/README.txt ^-+$ What it writes
+	ROWS
+}
+
 case_exit_statuses() {
 	# The shell's status for a missing PAUSE, as the report case expects it.
 	not_found=$(in_case "$top/tests/e2e/posix.sh" report |
@@ -125,17 +150,24 @@ case_exit_statuses() {
 		sed -n 's/^[[:space:]]*expect_status \([0-9][0-9]*\)$/\1/p')
 	[ -n "$unsigned" ] || fail "no status in windows.sh's no_interpreter case"
 	signed=$((unsigned - 4294967296))
+	# The status on Windows once a key is pressed at PAUSE.
+	key=$(in_case "$top/tests/e2e/windows.sh" key |
+		sed -n 's/^[[:space:]]*expect_status \([0-9][0-9]*\)$/\1/p')
+	[ -n "$key" ] || fail "no status in windows.sh's key case"
 	seen=$((unsigned % 256))
 	expect_phrases "man/matrix_max.1.in|$not_found /bin/sh has no PAUSE command.
 man/matrix_max.1.in|$offsets+N a signal N ended the interpreter.
 man/matrix_max.1.in|$signed (seen as $seen) the C library could not wait for the interpreter,
+man/matrix_max.1.in|$key cmd.exe waited for a key.
 man/matrix_max.1.in|$signed ($unsigned as an unsigned exit code) no interpreter could be started.
 README.md|exit status $not_found. That is the expected outcome
 README.md|and matrix_max exits $not_found.
 README.md|An interpreter ended by a signal gives $offsets plus the signal number
 README.md|the program exits $signed (seen as $seen).
+README.md|cmd.exe waits for a key and exits $key, so matrix_max exits $key.
 README.md|the status is $signed ($unsigned as an unsigned exit code).
 README.md|then exits $((offsets + interrupt)).
+packaging/windows/README.txt|After the key the program exits $key.
 packaging/windows/README.txt|it exits $signed, which is $unsigned as an unsigned exit code."
 }
 

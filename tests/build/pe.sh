@@ -3,9 +3,10 @@
 # What the checks of a Windows program share: reading its PE header. Sourced by them once
 # $program names the program.
 
-# number OFFSET SIZE: the little-endian unsigned number of SIZE bytes at OFFSET in the program.
-number() {
-	od -An -j "$1" -N "$2" -t "u$2" "$program" | tr -d ' '
+# little_endian_number OFFSET SIZE: the unsigned number of SIZE bytes at OFFSET in the program,
+# in the PE's byte order, little-endian, whatever this machine's is.
+little_endian_number() {
+	od -An --endian=little -j "$1" -N "$2" -t "u$2" "$program" | tr -d ' '
 }
 
 # find_pe: in $pe, where the program's PE signature is. Where the program is no PE, the check
@@ -15,7 +16,7 @@ find_pe() {
 		printf 'FAIL: %s is not an MZ executable\n' "$program" >&2
 		exit 1
 	fi
-	pe=$(number 60 4) # e_lfanew: where the PE signature is
+	pe=$(little_endian_number 60 4) # e_lfanew: where the PE signature is
 	[ "$(od -An -c -j "$pe" -N 4 "$program" | tr -d ' ')" = 'PE\0\0' ] || {
 		printf 'FAIL: %s has no PE signature at %s\n' "$program" "$pe" >&2
 		exit 1

@@ -25,8 +25,8 @@ export LC_ALL
 find_pe
 # The optional header follows the 4-byte signature and the 20-byte file header.
 optional=$((pe + 24))
-magic=$(number "$optional" 2)
-characteristics=$(number $((optional + 70)) 2)
+magic=$(little_endian_number "$optional" 2)
+characteristics=$(little_endian_number $((optional + 70)) 2)
 if ! { headers=$("$objdump" -h "$program") && private=$("$objdump" -p "$program"); }; then
 	printf 'FAIL: %s cannot read %s\n' "$objdump" "$program" >&2
 	exit 1
@@ -64,7 +64,8 @@ printf '%s\n' "$private" | awk '/DLL Name:/ { dll = $3 } dll == "ADVAPI32.dll" &
 
 if [ "$build" = stripped ]; then
 	# The file header's PointerToSymbolTable and NumberOfSymbols.
-	if [ "$(number $((pe + 12)) 4)" -ne 0 ] || [ "$(number $((pe + 16)) 4)" -ne 0 ]; then
+	if [ "$(little_endian_number $((pe + 12)) 4)" -ne 0 ] ||
+		[ "$(little_endian_number $((pe + 16)) 4)" -ne 0 ]; then
 		lacks 'has a symbol table: it is not stripped'
 	fi
 	debug=$(printf '%s\n' "$headers" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')

@@ -24,13 +24,13 @@ esac
 # shellcheck source=tests/build/pe.sh
 . "$(dirname "$0")/pe.sh"
 find_pe
-found=$(printf '%x %x' "$(number $((pe + 4)) 2)" "$(number $((pe + 24)) 2)")
+found=$(printf '%x %x' "$(little_endian_number $((pe + 4)) 2)" "$(little_endian_number $((pe + 24)) 2)")
 if [ "$found" != "$expected" ]; then
 	printf 'FAIL: %s has machine and magic %s, expected %s (%s)\n' "$program" "$found" \
 		"$expected" "$machine" >&2
 	exit 1
 fi
-stamp=$(number $((pe + 8)) 4)
+stamp=$(little_endian_number $((pe + 8)) 4)
 if [ "$stamp" -ne 0 ]; then
 	printf 'FAIL: %s has the time stamp %s, expected 0\n' "$program" "$stamp" >&2
 	exit 1

@@ -23,6 +23,7 @@ for file in "$version_info" "$program" "$expected_version" "$expected_manifest";
 	need_file "$file"
 done
 begin_case
+desktop_session
 
 "$wine" "$version_info" "$(windows_path "$work/version")" "$(windows_path "$work/manifest")" \
 	"$(windows_path "$program")" || fail "version_info could not read $program"

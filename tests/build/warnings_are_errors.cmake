@@ -7,6 +7,7 @@
 #
 # A build configured without CMAKE_COMPILE_WARNING_AS_ERROR (a plain configure, or one that
 # turns it off for a newer compiler) makes no promise to keep: the test is skipped and says why.
+# Where the cache makes warnings errors, the test is registered so that it cannot be skipped.
 #
 # usage: cmake -DBUILD_DIR=DIR -DWARNINGS_ARE_ERRORS=BOOL -P warnings_are_errors.cmake
 if(NOT DEFINED BUILD_DIR OR NOT DEFINED WARNINGS_ARE_ERRORS)

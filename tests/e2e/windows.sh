@@ -30,10 +30,11 @@ launch() {
 	"$wine" "$exit_code" status "$(windows_path "$program")" "$@" 3<&-
 }
 
-# The text stream ends each line with CR LF; a terminal shows the lines without.
-report_lf=$report
-sed 's/$/\r/' "$report" >report.crlf
-report=$work/report.crlf
+desktop_session
+
+# The text stream ends each line with CR LF; a terminal shows the lines of $report without.
+report_crlf=$work/report.crlf
+sed 's/$/\r/' "$report" >"$report_crlf"
 
 # run [ARG...]: as run always does, with status the program's own exit code, all of it.
 run() {
@@ -46,7 +47,7 @@ case_key() {
 	printf 'x' >key
 	run <key
 	expect_status 0
-	expect_report_and_prompt "$report" out
+	expect_report_and_prompt "$report_crlf" out
 	expect_quiet_stderr
 }
 
@@ -70,7 +71,7 @@ case_waits_at_pause() {
 	exec 5>&-
 	status=$(cat status) || fail "exit_code left no status"
 	expect_status 0
-	expect_report_and_prompt "$report" out
+	expect_report_and_prompt "$report_crlf" out
 }
 
 case_not_started() {
@@ -92,12 +93,12 @@ case_arguments_ignored() {
 		# shellcheck disable=SC2086 # each entry is split into arguments; the last is none
 		run $args
 		expect_status 0
-		expect_report_and_prompt "$report" out
+		expect_report_and_prompt "$report_crlf" out
 	done
 	row="one empty argument"
 	run ''
 	expect_status 0
-	expect_report_and_prompt "$report" out
+	expect_report_and_prompt "$report_crlf" out
 }
 
 case_interpreter_status() {
@@ -118,7 +119,7 @@ case_interpreter_status() {
 		[ -e log ] || fail "the interpreter did not run, the program exited $status: $(cat err)"
 		expect_same expected_log log "PAUSE and all the input, as the interpreter was handed them"
 		expect_status "$FAKE_INTERPRETER_STATUS"
-		expect_report out
+		expect_same "$report_crlf" out "the expected report, each line ending in CR LF"
 		expect_quiet_stderr
 	done
 }
@@ -130,7 +131,7 @@ case_no_interpreter() {
 	export EXIT_CODE_COMSPEC EXIT_CODE_PATH
 	run
 	expect_status 4294967295
-	expect_report out
+	expect_same "$report_crlf" out "the expected report, each line ending in CR LF"
 	expect_quiet_stderr
 }
 
@@ -141,7 +142,7 @@ case_terminal() {
 	# shellcheck disable=SC2016 # evaluated by wait_until
 	wait_until 120 eval 'screen | grep -q "Press any key"' ||
 		fail "no PAUSE prompt on the screen within 120 seconds: $(screen)"
-	expect_report_on_screen "$report_lf" 'Press any key.*'
+	expect_report_on_screen "$report" 'Press any key.*'
 	sleep 2
 	! terminal_command_ended || fail "the program did not wait at PAUSE"
 	terminal send-keys x

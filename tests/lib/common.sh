@@ -152,6 +152,16 @@ expect_same() {
 	fail "$2 is not $3 (the difference above)"
 }
 
+# desktop_session: the environment that a desktop session gives its programs, as Wine expects
+# it: XDG_RUNTIME_DIR, a folder of the case's own that only its owner may enter, which goes
+# with the case's folder. Where it is not set, Wine 10 says so on standard error, and a case
+# would take that for the program's own output.
+desktop_session() {
+	XDG_RUNTIME_DIR=$work/runtime
+	mkdir -m 700 "$XDG_RUNTIME_DIR" || fail "cannot make $XDG_RUNTIME_DIR"
+	export XDG_RUNTIME_DIR
+}
+
 # windows_path PATH: where Wine's drive Z: (the Linux root) has PATH.
 windows_path() {
 	printf 'Z:%s\n' "$1" | sed 's|/|\\|g'

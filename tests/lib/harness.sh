@@ -122,5 +122,43 @@ case_tables() {
 	done
 }
 
+# The probes of fail and usage: what follows either is reached only where it does not end the
+# probe, which case_ends looks for.
+# shellcheck disable=SC2317
+probe_fail() {
+	fail "stopped here"
+	echo went on
+}
+
+probe_usage() {
+	usage='probe.sh CASE ARG'
+	take_case 2 tables
+	echo went on
+}
+
+# ends_row END STATUS MESSAGE: END (fail or usage) ends the probe that calls it, with STATUS and
+# MESSAGE on stderr, and nothing after it runs.
+ends_row() {
+	status=${2%% *}
+	message=${2#* }
+	probe "probe_$1"
+	if [ "$probe_status" -ne "$status" ] || [ -s probe.out ] ||
+		! grep -q -- "$message" probe.err; then
+		fail "the probe of $1 ended with status $probe_status, not $status, wrote '$(cat probe.out)' after it, and said: $(cat probe.err)"
+		# fail itself is on trial here: the case ends failed even where fail went on.
+		# shellcheck disable=SC2317
+		exit 1
+	fi
+}
+
+case_ends() {
+	# fail ends a case with status 1, and usage a script called wrongly with status 2, so that
+	# neither a failed check nor a test registered with too few arguments goes on and passes.
+	each_row ends_row 3<<-'ROWS'
+		fail 1 ^FAIL (probe): stopped here
+		usage 2 ^usage: probe.sh CASE ARG$
+	ROWS
+}
+
 # shellcheck disable=SC2031 # this script's case name, which the probes leave as it was
 "case_$case_name"

@@ -19,9 +19,14 @@ set(MATRIX_MAX_WINE_ENVIRONMENT
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${wine_arch} WINEDEBUG=-all
     "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d")
 
-add_test(NAME wine.start COMMAND ${WINEBOOT} --init)
+# A program run under Wine as a desktop session runs it, with a folder XDG_RUNTIME_DIR of its
+# own; the test scripts make theirs themselves.
+set(MATRIX_MAX_DESKTOP_SESSION sh ${CMAKE_CURRENT_LIST_DIR}/desktop_session.sh)
+
+add_test(NAME wine.start COMMAND ${MATRIX_MAX_DESKTOP_SESSION} ${WINEBOOT} --init)
 add_test(NAME wine.stop COMMAND sh -c "\"$0\" --kill; \"$0\" --wait" ${WINESERVER})
 set_property(TEST wine.start wine.stop PROPERTY ENVIRONMENT ${MATRIX_MAX_WINE_ENVIRONMENT})
+set_property(TEST wine.start wine.stop PROPERTY LABELS wine)
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 

@@ -35,6 +35,7 @@ need_file "$exit_code"
 need_file "$report"
 need_program "$zipinfo"
 begin_case
+desktop_session
 
 name=$(basename "$zip" .zip)
 
