@@ -11,8 +11,9 @@ void copy_at(std::size_t offset, const char *source, std::size_t size);
 void hand_on_uninitialised();
 
 namespace {
-std::array<char, 64> table;
-}
+// The copies write to it at run time, so it cannot be const.
+std::array<char, 64> table; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+} // namespace
 
 void copy_at(std::size_t offset, const char *source, std::size_t size)
 {
@@ -21,6 +22,7 @@ void copy_at(std::size_t offset, const char *source, std::size_t size)
 
 void hand_on_uninitialised()
 {
-    std::array<char, 1048576> buffer;
+    // Left uninitialised on purpose: the flag under test is what clears it.
+    std::array<char, 1048576> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init)
     fill(buffer.data(), buffer.size());
 }
