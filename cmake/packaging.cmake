@@ -1,4 +1,5 @@
-# What is installed, and the packages made of it: a .deb on Linux, a zip on Windows.
+# What is installed, and the packages made of it: a .deb on Linux, a zip on Windows, and a
+# tarball of the portable build (MATRIX_MAX_PORTABLE).
 include(GNUInstallDirs)
 
 # Who makes the packages, in the one place it is written.
@@ -13,6 +14,37 @@ if(WIN32)
   set(CPACK_PACKAGE_CHECKSUM SHA256)
   # The zip's members in sorted order, whatever order the file system lists them in.
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-zip-order.cmake)
+elseif(MATRIX_MAX_PORTABLE)
+  # The portable build's tarball (cmake/portable.cmake): one top folder, named as the tarball,
+  # with the program, its manual page, a README and the licence. The program keeps its symbol
+  # table, which the package tests read its protections from, as a static program has no
+  # dynamic symbols; its debug information is taken out, as a strip would.
+  install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
+  add_custom_command(TARGET matrix_max POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --strip-debug $<TARGET_FILE:matrix_max>)
+  string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)
+  configure_file(man/matrix_max.1.in matrix_max.1 @ONLY)
+  list(GET CMAKE_SYSTEM_PROCESSOR 0 MATRIX_MAX_PORTABLE_PROCESSOR)
+  if(MATRIX_MAX_LINKAGE STREQUAL "static")
+    set(MATRIX_MAX_PORTABLE_ASLR [[
+- It is linked at a fixed address (this architecture's C library cannot be
+  linked static and position-independent): the system gives its image no
+  address randomisation, though its stack and heap still get it.]])
+  else()
+    set(MATRIX_MAX_PORTABLE_ASLR [[
+- It is position-independent (static-pie): its image gets the system's address
+  randomisation, as a dynamically linked program's does.]])
+  endif()
+  configure_file(packaging/portable/README.txt.in README.txt @ONLY)
+  configure_file(LICENSE LICENSE.txt COPYONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/matrix_max.1 ${PROJECT_BINARY_DIR}/README.txt
+                ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${MATRIX_MAX_PORTABLE_ARCH})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # Written again in sorted order, with the source's time and root's owner
+  # (cmake/cpack-tarball.cmake).
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-tarball.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_NAME matrix-max) # Debian's package names have no underscore
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_PACKAGE_NAME})
@@ -101,7 +133,12 @@ On Linux, /bin/sh has no PAUSE command: the shell says so on standard error
 and matrix_max exits with the shell's status, 127. That is the expected
 outcome, not a failure.]])
 endif()
-set(CPACK_STRIP_FILES ON)
+# The portable program keeps its symbol table (above).
+if(MATRIX_MAX_PORTABLE)
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_PACKAGE_VENDOR "The matrix_max authors")
 set(CPACK_PACKAGE_CONTACT ${MATRIX_MAX_MAINTAINER})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Writes the presets of every cross-built Debian architecture, from its row of
-# cmake/architectures.txt, to cmake/presets/linux.json, which CMakePresets.json includes: for
-# each, linux-ARCH's configure, build, test, package and workflow presets, and
-# linux-ARCH-deb-checks, the checks of the .deb it makes. Run it after a change to the table,
+# Writes the presets of the Debian architectures, from their rows of cmake/architectures.txt,
+# to cmake/presets/linux.json, which CMakePresets.json includes: for every cross-built one,
+# linux-ARCH's configure, build, test, package and workflow presets, and linux-ARCH-deb-checks,
+# the checks of the .deb it makes; and for every one, the build machine's own too, the same of
+# portable-ARCH, the portable build (MATRIX_MAX_PORTABLE), with portable-ARCH-tarball-checks. Run it after a change to the table,
 # and commit what it writes; the test build.linux_presets fails while the two differ.
 #
 # usage: sh tools/architectures.sh [OUTPUT]    (OUTPUT: cmake/presets/linux.json where unset)
@@ -14,8 +15,8 @@ output=${1:-$top/cmake/presets/linux.json}
 	exit 2
 }
 
-# The cross rows, in the table's order: every row but the build machine's own (plain g++).
-awk '!/^#/ && NF && $9 != "g++"' "$top/cmake/architectures.txt" | awk '
+# Every row, in the table's order; the cross rows are all but the build machine's own (plain g++).
+awk '!/^#/ && NF' "$top/cmake/architectures.txt" | awk '
 	# list KIND ENTRY...: one of the file'"'"'s lists of presets, each entry on a line.
 	function list(kind, entries, last) {
 		printf "  \"%s\": [\n%s\n  ]%s\n", kind, entries, last ? "" : ","
@@ -23,25 +24,47 @@ awk '!/^#/ && NF && $9 != "g++"' "$top/cmake/architectures.txt" | awk '
 	function add(entries, entry) {
 		return entries == "" ? entry : entries ",\n" entry
 	}
-	{
-		n = "linux-" $1
-		configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
-			"      \"displayName\": \"Linux on Debian %s (%s), cross-built, tested under %s\",\n" \
-			"      \"inherits\": \"linux-cross\",\n" \
-			"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\"}\n    }", n, $1, $2, $4, $1))
+	# presets NAME CHECKS: the build, test, package and workflow presets of the configure
+	# preset NAME, whose package tests are NAME-CHECKS.
+	function presets(n, checks) {
 		build = add(build, sprintf("    {\"name\": \"%s\", \"configurePreset\": \"%s\"}", n, n))
 		test = add(test, sprintf("    {\"name\": \"%s\", \"inherits\": \"unpackaged\", \"configurePreset\": \"%s\"},\n" \
-			"    {\"name\": \"%s-deb-checks\", \"inherits\": \"packaged\", \"configurePreset\": \"%s\"}", n, n, n, n))
+			"    {\"name\": \"%s-%s\", \"inherits\": \"packaged\", \"configurePreset\": \"%s\"}", n, n, n, checks, n))
 		package = add(package, sprintf("    {\"name\": \"%s\", \"configurePreset\": \"%s\"}", n, n))
 		workflow = add(workflow, sprintf("    {\n      \"name\": \"%s\",\n      \"steps\": [\n" \
 			"        {\"type\": \"configure\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"build\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"test\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"package\", \"name\": \"%s\"},\n" \
-			"        {\"type\": \"test\", \"name\": \"%s-deb-checks\"}\n      ]\n    }", n, n, n, n, n, n))
+			"        {\"type\": \"test\", \"name\": \"%s-%s\"}\n      ]\n    }", n, n, n, n, n, n, checks))
 	}
+	$9 != "g++" {
+		cross++
+		n = "linux-" $1
+		configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
+			"      \"displayName\": \"Linux on Debian %s (%s), cross-built, tested under %s\",\n" \
+			"      \"inherits\": \"linux-cross\",\n" \
+			"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\"}\n    }", n, $1, $2, $4, $1))
+		presets(n, "deb-checks")
+	}
+	{ rows[NR] = $0 }
 	END {
-		if (NR == 0) {
+		for (i = 1; i <= NR; i++) {
+			split(rows[i], row, /[ \t]+/)
+			n = "portable-" row[1]
+			if (row[9] == "g++")
+				configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
+					"      \"displayName\": \"Linux on Debian %s, any C library, linked %s\",\n" \
+					"      \"inherits\": \"base\",\n" \
+					"      \"cacheVariables\": {\"CMAKE_CXX_COMPILER\": \"g++\", \"MATRIX_MAX_PORTABLE\": \"ON\"}\n    }", n, row[1], row[12]))
+			else
+				configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
+					"      \"displayName\": \"Linux on Debian %s, any C library, linked %s, cross-built, tested under %s\",\n" \
+					"      \"inherits\": \"linux-cross\",\n" \
+					"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\", \"MATRIX_MAX_PORTABLE\": \"ON\"}\n    }", n, row[1], row[12], row[4], row[1]))
+			presets(n, "tarball-checks")
+		}
+		if (cross == 0) {
 			print "architectures.sh: cmake/architectures.txt has no cross row" > "/dev/stderr"
 			exit 1
 		}

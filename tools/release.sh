@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a release of the commit checked out: every package that a workflow preset makes (the
-# `package` workflow's .deb, each `linux-*` workflow's, each `windows-*` workflow's zip), each
+# `deb` workflow's .deb, each `linux-*` workflow's, each `windows-*` workflow's zip, each
+# `portable-*` workflow's tarball), each
 # built, tested and packaged afresh in its preset's own build tree under build/, and the source
 # as git archives the commit. They go to dist/, with SHA256SUMS of them all.
 #
@@ -69,7 +70,7 @@ mkdir dist
 # What makes each package: tested, every workflow that makes one, by the presets' own names;
 # untested, every package preset, whose configure and build presets have its name.
 if $tested; then
-	mapfile -t makers < <(for glob in deb 'windows-*' 'linux-*'; do
+	mapfile -t makers < <(for glob in deb 'windows-*' 'linux-*' 'portable-*'; do
 		bash tools/presets.sh workflow "$glob"
 	done)
 	((${#makers[@]})) || release_fail "tools/presets.sh lists no workflow that makes a package"
@@ -105,7 +106,8 @@ for maker in "${makers[@]}"; do
 	version=$tree_version
 
 	mapfile -t made < <(find "$tree" -maxdepth 1 -type f \
-		\( -name "matrix-max_${version}_*.deb" -o -name "matrix_max-$version-*.zip" \))
+		\( -name "matrix-max_${version}_*.deb" -o -name "matrix_max-$version-*.zip" \
+		-o -name "matrix_max-$version-linux-*.tar.gz" \))
 	((${#made[@]} == 1)) || release_fail "$maker left ${#made[@]} packages in $tree, not one: ${made[*]}"
 	name=$(basename "${made[0]}")
 	[ ! -e "dist/$name" ] || release_fail "$maker made $name, which another one made too"

@@ -149,33 +149,10 @@ case_lintian() {
 
 case_machine() {
 	# The packaged program is of the machine that the package's architecture names in
-	# cmake/architectures.txt: its ELF class, byte order and machine, as readelf -h gives them,
-	# and, where the row names one, a bit that its ELF flags must have (ARM's floating-point
-	# ABI). The architecture comes from the build's set-up, not from the compiler, so that a
-	# toolchain with the wrong compiler fails here.
-	table=$top/cmake/architectures.txt
-	need_file "$table"
-	awk -v arch="$arch" '!/^#/ && $1 == arch { print $5, $6, $7, $8 }' "$table" >expected_machine
-	[ -s expected_machine ] || fail "$table has no row for the architecture $arch"
-	read -r class order machine flag <expected_machine
+	# cmake/architectures.txt (tests/build/elf_machine.sh).
 	extract
-	LC_ALL=C "${MATRIX_MAX_READELF:-readelf}" -h root/usr/bin/matrix_max >header ||
-		fail "readelf -h cannot read /usr/bin/matrix_max: $(cat header)"
-	# The header's words as the table writes them: 64 LSB AArch64 0x0.
-	awk -F': *' '
-		$1 ~ /^ *Class$/ { sub(/^ELF/, "", $2); class = $2 }
-		$1 ~ /^ *Data$/ { order = $2 ~ /little endian/ ? "LSB" : $2 ~ /big endian/ ? "MSB" : "?" }
-		$1 ~ /^ *Machine$/ { machine = $2; gsub(/ /, "_", machine) }
-		$1 ~ /^ *Flags$/ { flags = $2; sub(/,.*/, "", flags) }
-		END { print class, order, machine, flags }
-	' header >header_words
-	read -r found_class found_order found_machine found_flags <header_words
-	[ "$found_class $found_order $found_machine" = "$class $order $machine" ] ||
-		fail "/usr/bin/matrix_max is $found_class-bit $found_order $found_machine, expected $class-bit $order $machine ($arch)"
-	if [ "$flag" != - ]; then
-		[ $((found_flags & flag)) -ne 0 ] ||
-			fail "/usr/bin/matrix_max has the ELF flags $found_flags, without $flag ($arch)"
-	fi
+	sh "$top/tests/build/elf_machine.sh" "${MATRIX_MAX_READELF:-readelf}" root/usr/bin/matrix_max "$arch" ||
+		fail "the packaged program is not of the machine above"
 }
 
 case_hardening() {

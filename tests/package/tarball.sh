@@ -1,0 +1,129 @@
+#!/bin/sh
+# Checks of the portable build's tarball that cpack made: its members, with their modes, owner
+# and time, which is SOURCE_DATE_EPOCH (seconds), under one top folder named as the tarball; a
+# gzip header with no name or time; the README, whose table of machines is
+# cmake/architectures.txt's, and the licence; the manual page; and the program in it: static as
+# LINKAGE says (static-pie or static), with its protections, of the machine that ARCH (its
+# Debian architecture) names, and its run.
+#
+# usage: tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
+#        tarball.sh --list
+# MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
+# machine's: without a C library to lend it, as the program needs none). MATRIX_MAX_READELF and
+# MATRIX_MAX_OBJDUMP read its header and protections (readelf and objdump on PATH where unset),
+# and MATRIX_MAX_HARDENING is what they are to show (fortified where unset; see
+# tests/build/elf_hardening.sh).
+set -u
+usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH'
+
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+take_case 8 "$@"
+tarball=$(absolute "$2")
+version=$3
+arch=$4
+linkage=$5
+report=$(absolute "$6")
+man=$(command_path "$7") || fail "no command $7 on PATH"
+epoch=$8
+case $epoch in
+'' | *[!0-9]*) usage ;;
+esac
+top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
+[ -f "$tarball" ] || fail "no $tarball: make it with cpack after the build (cmake --workflow --preset portable-$arch)"
+need_file "$report"
+need_program "$man"
+begin_case
+
+name=matrix_max-$version-linux-$arch
+[ "$(basename "$tarball")" = "$name.tar.gz" ] || fail "$tarball is not named $name.tar.gz"
+
+# unpack: the tarball's files under unpacked, and its program in $program.
+unpack() {
+	mkdir unpacked || fail "cannot make the folder unpacked"
+	tar -xzf "$tarball" -C unpacked || fail "tar cannot unpack $tarball"
+	program=$work/unpacked/$name/matrix_max
+}
+
+case_members() {
+	# In sorted order, each with its mode, root's owner and the source's time, whatever the
+	# builder's umask, user and clock.
+	when=$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S') || fail "date cannot read @$epoch"
+	TZ=UTC0 tar -tvz --full-time --numeric-owner -f "$tarball" >listing || fail "tar cannot list $tarball"
+	awk '{ print $1, $2, $4, $5, $6 }' listing >members
+	for member in /:drwxr-xr-x /LICENSE.txt:-rw-r--r-- /README.txt:-rw-r--r-- \
+		/matrix_max:-rwxr-xr-x /matrix_max.1:-rw-r--r--; do
+		echo "${member#*:} 0/0 $when $name${member%%:*}"
+	done >expected
+	expect_same expected members "the expected members, in sorted order"
+}
+
+case_gzip_header() {
+	# gzip -n: no name of the file and no time in the header (bytes 3 to 7: flags and time).
+	[ "$(od -An -tu1 -j3 -N5 "$tarball" | tr -s ' ')" = " 0 0 0 0 0" ] ||
+		fail "the gzip header has a name or a time: $(od -An -tx1 -N10 "$tarball")"
+}
+
+case_text_files() {
+	unpack
+	expect_same "unpacked/$name/LICENSE.txt" "$top/LICENSE" "LICENSE"
+	readme=unpacked/$name/README.txt
+	for word in "matrix_max $version" PAUSE 127 /bin/sh .deb; do
+		grep -qF -- "$word" "$readme" || fail "README.txt does not mention $word"
+	done
+	# Which tarball is for which machine: one line for each row of the table, uname -m's name
+	# and the tarball's, in the table's order.
+	awk -v version="$version" '!/^#/ && NF { print $3, "matrix_max-" version "-linux-" $1 ".tar.gz" }' \
+		"$top/cmake/architectures.txt" >machines.expected
+	awk '/^  [^ ]+ +matrix_max-.*\.tar\.gz$/ { print $1, $2 }' "$readme" >machines
+	expect_same machines.expected machines "the table of machines that cmake/architectures.txt gives"
+	# What the build gives up: the C library frozen into it, and, linked static, no address
+	# randomisation of its image.
+	tr -s ' \n' '  ' <"$readme" >prose
+	grep -q 'security fix of the C library reaches it only with a new release' prose ||
+		fail "README.txt does not say that the C library's fixes need a new release"
+	if [ "$linkage" = static ]; then
+		grep -q 'image no address randomisation' prose ||
+			fail "README.txt does not say that the program's image gets no address randomisation"
+	fi
+}
+
+case_manual() {
+	# The page as the build made it, rendered without a warning, with its sections.
+	unpack
+	page=unpacked/$name/matrix_max.1
+	LC_ALL=C MANWIDTH=80 "$man" --warnings -l "$page" >rendered 2>warnings ||
+		fail "man cannot render the page: $(cat warnings)"
+	[ ! -s warnings ] || fail "man warns of the page: $(cat warnings)"
+	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS'; do
+		grep -qx "$section" rendered || fail "the rendered page has no section $section"
+	done
+	! grep -q @ "$page" || fail "the page has a placeholder left: $(grep @ "$page")"
+}
+
+case_hardening() {
+	# The program as packed: static, as the architecture's row promises, with the protections
+	# that the build gave it.
+	unpack
+	sh "$top/tests/build/elf_hardening.sh" "${MATRIX_MAX_READELF:-readelf}" "$program" \
+		"${MATRIX_MAX_HARDENING:-fortified}" "$linkage" || fail "the packed program lacks the protections above"
+}
+
+case_machine() {
+	unpack
+	sh "$top/tests/build/elf_machine.sh" "${MATRIX_MAX_READELF:-readelf}" "$program" "$arch" ||
+		fail "the packed program is not of the machine above"
+}
+
+case_program() {
+	# The program as packed, run as the build's tests run it: the report on stdout and the
+	# shell's 127.
+	unpack
+	status=0
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	${MATRIX_MAX_RUNNER:-} "$program" >out 2>err || status=$?
+	expect_status 127
+	expect_report out
+}
+
+"case_$case_name"
