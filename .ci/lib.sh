@@ -183,6 +183,29 @@ in_mount_namespace() {
 	unshare --mount "$@"
 }
 
+# in_root ROOT USER SCRIPT [ARCHIVES]: bash -euo pipefail runs SCRIPT in USER's clone
+# (~/matrix_max), as USER, inside ROOT, with a login's bare environment, /proc, /dev and /sys
+# mounted, and namespaces of its own for mounts and processes. ARCHIVES, where given, is a
+# folder of this machine's that is mounted on the root's /var/cache/apt/archives, so that the
+# packages apt downloads there are kept for a later root.
+in_root() {
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	in_mount_namespace --pid --fork --kill-child bash -euo pipefail -c '
+		root=$1 user=$2 script=$3 archives=${4-}
+		mount -t proc proc "$root/proc"
+		mount --rbind /dev "$root/dev"
+		mount -t sysfs sysfs "$root/sys"
+		if [ -n "$archives" ]; then
+			mount --bind "$archives" "$root/var/cache/apt/archives"
+		fi
+		home=$(chroot "$root" getent passwd "$user" | cut -d: -f6)
+		ids=$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")
+		exec chroot --userspec="$ids" "$root" env -i HOME="$home" USER="$user" \
+			LOGNAME="$user" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+			bash -c "cd \"\$HOME/matrix_max\" && bash -euo pipefail -c \"\$1\"" bash "$script"
+	' in_root "$@" || return # the caller looks at the status
+}
+
 # project_version: the version that CMakeLists.txt gives the project.
 project_version() {
 	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
@@ -219,12 +242,13 @@ bookworm_mirror() {
 	done
 }
 
-# minbase_root DIR PACKAGE,...: a debootstrap minbase Debian 12 root in DIR, from this machine's
-# mirror, with these packages and what they need.
+# minbase_root DIR PACKAGE,... [SUITE]: a debootstrap minbase root of Debian's SUITE (bookworm,
+# Debian 12, where not given) in DIR, with these packages and what they need, from this
+# machine's mirror of Debian 12, which serves the other releases too.
 minbase_root() {
-	local mirror
+	local mirror suite=${3:-bookworm}
 	mirror=$(bookworm_mirror | head -n 1)
 	[ -n "$mirror" ] || die "this machine's apt sources name no mirror for Debian 12 (bookworm)"
-	debootstrap --variant=minbase --include="$2" bookworm "$1" "$mirror" >"$1.debootstrap.log" 2>&1 ||
+	debootstrap --variant=minbase --include="$2" "$suite" "$1" "$mirror" >"$1.debootstrap.log" 2>&1 ||
 		die "debootstrap failed: $(tail -n 5 "$1.debootstrap.log")"
 }

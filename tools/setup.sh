@@ -46,7 +46,8 @@ packages_of() {
 	default) echo cmake ninja-build g++ libgtest-dev tmux ;;
 	analysis) echo "$(packages_of default)" clang "$clang_runtime" clang-tidy clang-format \
 		cppcheck valgrind shellcheck git ;;
-	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db ;;
+	# qemu-user runs the packaged program on the oldest processor of its architecture.
+	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db qemu-user ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip zip ;;
 	# The compiler of every other architecture, from its row of the table (the column

@@ -26,6 +26,7 @@ foreach(row IN LISTS rows)
     list(GET row 2 CMAKE_SYSTEM_PROCESSOR)
     list(GET row 3 qemu)
     list(GET row 10 library_dirs)
+    list(GET row 12 oldest_cpu)
   endif()
   list(APPEND names ${name})
 endforeach()
@@ -45,8 +46,10 @@ set(CMAKE_CXX_COMPILER ${LINUX_TRIPLE}-g++)
 
 # Every program built for the target is run through the emulator: ctest's unit tests, and the
 # end-to-end cases, which take it as their runner. The target's loader and C library come from
-# -L, not from the build machine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${LINUX_TRIPLE})
+# -L, not from the build machine. The processor is the oldest that Debian supports for the
+# architecture (the table's column cpu), so that an instruction newer than that fails the tests
+# here, rather than a user's machine with "Illegal instruction".
+set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -cpu ${oldest_cpu} -L /usr/${LINUX_TRIPLE})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${LINUX_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks of the .deb that cpack made: its control fields, its exact files, its manual page as
-# man renders it, what lintian says of it, its changelog, and the program in it: of the machine that ARCH (the
-# package's Debian architecture) names, and its run; the headers of its ar members, and the
-# time that it carries, which is SOURCE_DATE_EPOCH (seconds).
+# man renders it, what lintian says of it, its changelog, and the program in it: of the
+# machine that ARCH (the package's Debian architecture) names, and its run, here and on the
+# oldest processor of that architecture; the headers of its ar members, and the time that it
+# carries, which is SOURCE_DATE_EPOCH (seconds).
 #
 # usage: deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN PARSECHANGELOG
 #               SOURCE_DATE_EPOCH
@@ -169,6 +170,36 @@ case_program() {
 	status=0
 	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
 	${MATRIX_MAX_RUNNER:-} root/usr/bin/matrix_max >out 2>err || status=$?
+	expect_status 127
+	expect_report out
+}
+
+case_oldest_cpu() {
+	# The packaged program on the oldest processor that Debian supports for the package's
+	# architecture (cmake/architectures.txt's column cpu), under qemu-user's -cpu, so that a
+	# stray -march, or a compiler's default newer than Debian's, fails here rather than with a
+	# user's "Illegal instruction". A cross build's runner, which every one of its tests runs
+	# under, must name that processor; the build machine's own program runs under its qemu.
+	table=$top/cmake/architectures.txt
+	need_file "$table"
+	awk -v arch="$arch" '!/^#/ && $1 == arch { print $4, $13 }' "$table" >row
+	read -r qemu cpu <row
+	[ -n "${cpu:-}" ] || fail "$table gives no oldest processor for the architecture $arch"
+	if [ -n "${MATRIX_MAX_RUNNER:-}" ]; then
+		case " $MATRIX_MAX_RUNNER " in
+		*" -cpu $cpu "*) runner=$MATRIX_MAX_RUNNER ;;
+		*) fail "the runner '$MATRIX_MAX_RUNNER' does not run the programs with -cpu $cpu" ;;
+		esac
+	else
+		command -v "$qemu" >/dev/null ||
+			skip "$qemu cannot be found (bash tools/setup.sh deb installs qemu-user)"
+		runner="$qemu -cpu $cpu"
+	fi
+	extract
+	status=0
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	$runner root/usr/bin/matrix_max >out 2>err || status=$?
+	! grep -q 'Illegal instruction' err || fail "an illegal instruction on $cpu: $(cat err)"
 	expect_status 127
 	expect_report out
 }
