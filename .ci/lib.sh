@@ -184,3 +184,34 @@ in_mount_namespace() {
 project_version() {
 	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
 }
+
+# The mirror that this machine's apt takes Debian 12's main archive from, one-line sources or
+# deb822 ones.
+debian_mirror() {
+	local file
+	for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+		[ -f "$file" ] || continue
+		awk '$1 == "deb" {
+			sub(/ \[[^]]*\]/, "")
+			if ($3 == "bookworm") { print $2; exit }
+		}' "$file"
+	done
+	for file in /etc/apt/sources.list.d/*.sources; do
+		[ -f "$file" ] || continue
+		awk 'BEGIN { RS = ""; FS = "\n" }
+		{
+			types = uris = suites = ""; enabled = 1
+			for (i = 1; i <= NF; i++) {
+				if ($i ~ /^Types:/) types = $i
+				else if ($i ~ /^URIs:/) uris = $i
+				else if ($i ~ /^Suites:/) suites = $i
+				else if ($i ~ /^Enabled: *no/) enabled = 0
+			}
+			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && suites ~ /[ \t]bookworm([ \t]|$)/) {
+				split(uris, field, /[ \t]+/)
+				print field[2]
+				exit
+			}
+		}' "$file"
+	done
+}

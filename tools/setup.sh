@@ -11,6 +11,7 @@
 #            qemu-user
 #   release  reprotest and what its variations need, for CI's check of the release
 #   fresh    CI's run of the README on a fresh Debian root
+#   roots    CI's install of each .deb on a Debian root of its own architecture
 #   all      every lane
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
@@ -31,17 +32,18 @@ packages_of() {
 		g++-mips64el-linux-gnuabi64 g++-mipsel-linux-gnu g++-powerpc64le-linux-gnu \
 		g++-s390x-linux-gnu g++-riscv64-linux-gnu ;;
 	fresh) echo debootstrap git ;;
+	roots) echo mmdebstrap qemu-user-static arch-test ;;
 	release) echo git reprotest disorderfs faketime locales ;;
-	all) for lane in default checks package windows cross fresh release; do packages_of "$lane"; done ;;
+	all) for lane in default checks package windows cross fresh roots release; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, release, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, checks, package, windows, cross, fresh, roots, release, all" >&2
 		return 1
 		;;
 	esac
 }
 
 if (($# == 0)); then
-	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh, release or all)" >&2
+	echo "usage: tools/setup.sh LANE...   (default, checks, package, windows, cross, fresh, roots, release or all)" >&2
 	exit 2
 fi
 wanted=()
