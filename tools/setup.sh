@@ -13,6 +13,7 @@
 #   release  what tools/release.sh needs: the lanes of every workflow it runs, and git
 #   reprotest  the release lane, and reprotest with what its variations need, for CI's check
 #   fresh    CI's run of the README on a fresh Debian root
+#   roots    CI's install of each .deb on a Debian root of its own architecture
 #   all      every lane
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
@@ -56,11 +57,12 @@ packages_of() {
 	cross) echo "$(packages_of deb)" googletest qemu-user \
 		"$(awk '!/^#/ && NF && $9 != "g++" { print $9 }' "$architectures")" ;;
 	fresh) echo debootstrap git ;;
+	roots) echo mmdebstrap qemu-user-static arch-test ;;
 	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git ;;
 	reprotest) echo "$(packages_of release)" reprotest disorderfs faketime locales ;;
-	all) for lane in default analysis deb windows cross fresh release reprotest; do packages_of "$lane"; done ;;
+	all) for lane in default analysis deb windows cross fresh roots release reprotest; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, release, reprotest, all" >&2
+		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, roots, release, reprotest, all" >&2
 		return 1
 		;;
 	esac
@@ -72,7 +74,7 @@ if [[ ${1-} == --print ]]; then
 	shift
 fi
 if (($# == 0)); then
-	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, release, reprotest or all)" >&2
+	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, roots, release, reprotest or all)" >&2
 	exit 2
 fi
 wanted=()
