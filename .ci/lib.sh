@@ -252,3 +252,132 @@ minbase_root() {
 	debootstrap --variant=minbase --include="$2" "$suite" "$1" "$mirror" >"$1.debootstrap.log" 2>&1 ||
 		die "debootstrap failed: $(tail -n 5 "$1.debootstrap.log")"
 }
+
+# qemu-user-static's handlers in binfmt_misc, for the checks that run another machine's
+# programs in a root of its own: registered where the machine lacks them, and removed again.
+# While they are registered, a program built for the wrong machine runs, emulated, instead of
+# failing, so a check registers them for no longer than it needs them, and the cross workflows'
+# tests, which count on that failure, do not run meanwhile. A check that registers them calls
+# binfmt_restore when it ends (at_exit) and compares binfmt_state with what it found.
+#
+# The handlers that the check registered, and whether it mounted the file system, so that
+# binfmt_restore undoes exactly that.
+binfmt=/proc/sys/fs/binfmt_misc
+registered_here=()
+mounted_here=false
+
+# binfmt_state: whether binfmt_misc is mounted, and each of its files with what it holds. The
+# handlers outlive an unmount, so they are read through a mount of its own, in a mount
+# namespace of its own, where binfmt_misc is not mounted.
+binfmt_state() {
+	if mountpoint -q "$binfmt"; then
+		echo mounted
+	else
+		echo "not mounted"
+	fi
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	in_mount_namespace sh -ec '
+		mountpoint -q "$1" || mount -t binfmt_misc binfmt_misc "$1"
+		for file in "$1"/*; do
+			[ "${file##*/}" = register ] || printf "%s:\n%s\n" "${file##*/}" "$(cat "$file")"
+		done
+	' binfmt_state "$binfmt"
+}
+
+# handler_takes CONF HEADER: the binfmt_misc handler that qemu's file CONF registers takes a
+# program whose first bytes are HEADER, in hexadecimal, one a word.
+handler_takes() {
+	local type offset magic mask i
+	local -a header masks magics
+	IFS=: read -r _ _ type offset magic mask _ <"$1"
+	[ "$type" = M ] || return 1
+	read -r -a header <<<"$2"
+	read -r -a magics < <(printf '%b' "$magic" | od -An -v -tx1 | tr '\n' ' ')
+	read -r -a masks < <(printf '%b' "$mask" | od -An -v -tx1 | tr '\n' ' ')
+	for i in "${!magics[@]}"; do
+		(((0x${header[offset + i]:-0} ^ 0x${magics[i]}) & 0x${masks[i]:-ff})) && return 1
+	done
+	return 0
+}
+
+# binfmt_register ARCH PROGRAM: where the machine cannot run the Debian architecture ARCH's
+# programs, the handlers of qemu-user-static that take PROGRAM (ARCH's), where the machine has
+# none of that name; binfmt_misc mounted first where it is not. The handlers' F flag opens qemu
+# when they are registered, so that a chroot without qemu runs the programs too.
+binfmt_register() {
+	local arch=$1 program=$2 conf header name
+	if ! arch-test "$arch" >/dev/null 2>&1; then
+		header=$(head -c 64 "$program" | od -An -v -tx1 | tr '\n' ' ')
+		if ! mountpoint -q "$binfmt"; then
+			mount -t binfmt_misc binfmt_misc "$binfmt"
+			mounted_here=true
+		fi
+		for conf in /usr/lib/binfmt.d/qemu-*.conf; do
+			handler_takes "$conf" "$header" || continue
+			name=$(cut -d: -f2 "$conf")
+			[ -e "$binfmt/$name" ] && continue
+			cat "$conf" >"$binfmt/register"
+			registered_here+=("$name")
+			echo "$check: registered $name"
+		done
+	fi
+	arch-test "$arch" >/dev/null || die "this machine cannot run $arch programs, even with qemu's handlers"
+}
+
+# binfmt_restore: the handlers that the check registered unregistered, and binfmt_misc
+# unmounted where the check mounted it.
+binfmt_restore() {
+	local name
+	for name in "${registered_here[@]}"; do
+		echo -1 >"$binfmt/$name"
+	done
+	registered_here=()
+	if $mounted_here; then
+		umount "$binfmt"
+		mounted_here=false
+	fi
+}
+
+# binfmt_restored FOUND: binfmt_restore, and binfmt_misc then as FOUND has it, what
+# binfmt_state said before the check registered anything; the check fails where it is not.
+binfmt_restored() {
+	binfmt_restore
+	[ "$(binfmt_state)" = "$1" ] ||
+		die "binfmt_misc is not as the check found it:" "$(diff <(echo "$1") <(binfmt_state) || :)"
+	echo "$check: binfmt_misc is as it was"
+}
+
+# Roots of Debian systems, SUITE-ARCH (bookworm-arm64, say), made by mmdebstrap from this
+# machine's mirror and kept on the machine as tarballs, $roots_cache/SUITE-ARCH.tar (its time
+# the date it was made), each with SUITE-ARCH.recipe beside it: the mirror and options it was
+# made with. A root is taken from there where it is at most a week old and was made with the
+# same recipe, and made anew otherwise, so that a new machine makes them all; the checks that
+# need the same root share it.
+roots_cache=/var/cache/matrix_max/roots
+
+# root_recipe SUITE ARCH: what mmdebstrap makes the root SUITE-ARCH with, one argument a line, the
+# target left out.
+root_recipe() {
+	local mirror
+	mirror=$(bookworm_mirror | head -n 1)
+	[ -n "$mirror" ] || die "this machine's apt sources name no mirror for Debian 12 (bookworm)"
+	printf '%s\n' --variant=minbase "--architectures=$2" --include=man-db \
+		--skip=cleanup/apt/lists "$1" "$mirror"
+}
+
+# root_is_fresh NAME: the cache holds the root NAME, made at most a week ago with its recipe.
+root_is_fresh() {
+	local tar=$roots_cache/$1.tar
+	[ -f "$tar" ] && [ -z "$(find "$tar" -mtime +6)" ] &&
+		cmp -s "$roots_cache/$1.recipe" <(root_recipe "${1%%-*}" "${1#*-}")
+}
+
+# make_root NAME: the root NAME made into the cache, its recipe beside it.
+make_root() {
+	local name=$1 arguments
+	mapfile -t arguments < <(root_recipe "${name%%-*}" "${name#*-}")
+	TMPDIR=$scratch in_mount_namespace mmdebstrap "${arguments[@]:0:${#arguments[@]}-1}" \
+		"$roots_cache/$name.new.tar" "${arguments[-1]}"
+	mv "$roots_cache/$name.new.tar" "$roots_cache/$name.tar"
+	root_recipe "${name%%-*}" "${name#*-}" >"$roots_cache/$name.recipe"
+}
