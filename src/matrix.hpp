@@ -28,13 +28,17 @@ struct max_result {
 // Of several elements equal to the largest, the first in row-major order wins.
 constexpr max_result find_max(const matrix &m)
 {
-    max_result result = {m[0][0], 0, 0};
-    for (std::size_t r = 0; r < ROWS; ++r) {
-        for (std::size_t c = 0; c < COLS; ++c) {
-            if (m[r][c] > result.max) {
-                result = {m[r][c], static_cast<std::int32_t>(r), static_cast<std::int32_t>(c)};
+    max_result result = {.max = m[0][0], .row = 0, .colum = 0};
+    std::int32_t r = 0;
+    for (const auto &row : m) {
+        std::int32_t c = 0;
+        for (const std::int32_t value : row) {
+            if (value > result.max) {
+                result = {.max = value, .row = r, .colum = c};
             }
+            ++c;
         }
+        ++r;
     }
     return result;
 }

@@ -1,5 +1,10 @@
 #include "report.hpp"
 
+#include <cstdint>
+#include <cstdio>
+
+#include "matrix.hpp"
+
 // Write errors are not looked at: the report has no one else to tell, and a failed write must
 // change neither what is written next nor the exit status.
 

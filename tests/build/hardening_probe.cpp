@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstring>
 
-void fill(char *buffer, std::size_t size);
-void copy_at(std::size_t offset, const char *source, std::size_t size);
-void hand_on_uninitialised();
+// External on purpose: the compiler must keep the two functions, and fill is defined nowhere,
+// so that nothing is known of what it does with the buffer.
+extern void fill(char *buffer, std::size_t size);
+extern void copy_at(std::size_t offset, const char *source, std::size_t size);
+extern void hand_on_uninitialised();
 
 namespace {
 // The copies write to it at run time, so it cannot be const.

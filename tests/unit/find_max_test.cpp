@@ -9,8 +9,10 @@
 #include "matrix.hpp"
 
 // A failing check prints a result whole. GoogleTest looks for PrintTo in max_result's own
-// namespace, the global one; the declaration is what -Wmissing-declarations asks for.
-void PrintTo(const max_result &result, std::ostream *os); // NOLINT(readability-identifier-naming)
+// namespace, the global one, so it is external and not in an anonymous namespace; the
+// declaration is what -Wmissing-declarations asks for.
+// NOLINTNEXTLINE(readability-identifier-naming)
+extern void PrintTo(const max_result &result, std::ostream *os);
 void PrintTo(const max_result &result, std::ostream *os)
 {
     *os << "{max=" << result.max << ", row=" << result.row << ", colum=" << result.colum << "}";

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "matrix.hpp"
 #include "report.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ std::string written_by(Write write)
         return {};
     }
     write(out);
-    std::rewind(out);
+    EXPECT_EQ(std::fseek(out, 0, SEEK_SET), 0) << "cannot read back " << path;
     std::string text;
     for (int ch = std::fgetc(out); ch != EOF; ch = std::fgetc(out)) {
         text.push_back(static_cast<char>(ch));
