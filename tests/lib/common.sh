@@ -80,6 +80,14 @@ need_program() {
 	[ -x "$1" ] || fail "$1 is not executable"
 }
 
+# need_seconds VALUE: VALUE is a whole number of seconds, such as a SOURCE_DATE_EPOCH; the
+# script was called wrongly where it is not.
+need_seconds() {
+	case $1 in
+	'' | *[!0-9]*) usage ;;
+	esac
+}
+
 # command_path COMMAND: where COMMAND is, a path made absolute or found on PATH; false where
 # it is not on PATH.
 command_path() {

@@ -30,9 +30,7 @@ lintian=$(command_path "$9") || fail "no command $9 on PATH"
 parsechangelog=$(command_path "${10}") || fail "no command ${10} on PATH"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 epoch=${11}
-case $epoch in
-'' | *[!0-9]*) usage ;;
-esac
+need_seconds "$epoch"
 [ -f "$deb" ] || fail "no $deb: make it with cpack after the build (cmake --workflow --preset deb)"
 need_file "$report"
 for tool in "$dpkg_deb" "$man" "$lintian" "$parsechangelog"; do

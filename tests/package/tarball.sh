@@ -26,9 +26,7 @@ linkage=$5
 report=$(absolute "$6")
 man=$(command_path "$7") || fail "no command $7 on PATH"
 epoch=$8
-case $epoch in
-'' | *[!0-9]*) usage ;;
-esac
+need_seconds "$epoch"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 [ -f "$tarball" ] || fail "no $tarball: make it with cpack after the build (cmake --workflow --preset portable-$arch)"
 need_file "$report"

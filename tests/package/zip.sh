@@ -25,9 +25,7 @@ exit_code=$(absolute "$5")
 report=$(absolute "$6")
 zipinfo=$(command_path "$7") || fail "no command $7 on PATH"
 epoch=$8
-case $epoch in
-'' | *[!0-9]*) usage ;;
-esac
+need_seconds "$epoch"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 [ -f "$zip" ] || fail "no $zip: make it with cpack after the build (cmake --workflow --preset windows-x86)"
 need_program "$wine"
