@@ -206,14 +206,42 @@ in_root() {
 	' in_root "$@" || return # the caller looks at the status
 }
 
+# in_chroot ROOT COMMAND...: COMMAND as root inside ROOT, in its /tmp, with a bare
+# environment, /proc and /dev, in mount and pid namespaces of its own: when it ends, so do its
+# processes and its mounts.
+in_chroot() {
+	# shellcheck disable=SC2016 # expanded by the inner shells
+	in_mount_namespace --pid --fork --kill-child sh -ec '
+		root=$1
+		shift
+		mount -t proc proc "$root/proc"
+		mount --rbind /dev "$root/dev"
+		exec chroot "$root" /usr/bin/env -i HOME=/root \
+			PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+			sh -c "cd /tmp && exec \"\$@\"" sh "$@"
+	' in_chroot "$@"
+}
+
 # project_version: the version that CMakeLists.txt gives the project.
 project_version() {
 	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
 }
 
 # bookworm_mirror: the mirror that this machine's apt takes Debian 12's main archive from,
-# one-line sources or deb822 ones.
+# one-line sources or deb822 ones; it serves the other releases too. False, and says so, where
+# the sources name none.
 bookworm_mirror() {
+	local mirror
+	mirror=$(bookworm_mirrors | head -n 1)
+	if [ -z "$mirror" ]; then
+		echo "this machine's apt sources name no mirror for Debian 12 (bookworm)" >&2
+		return 1
+	fi
+	echo "$mirror"
+}
+
+# bookworm_mirrors: every mirror that bookworm_mirror chooses from, in the order of the sources.
+bookworm_mirrors() {
 	local file
 	for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 		[ -f "$file" ] || continue
@@ -247,8 +275,7 @@ bookworm_mirror() {
 # machine's mirror of Debian 12, which serves the other releases too.
 minbase_root() {
 	local mirror suite=${3:-bookworm}
-	mirror=$(bookworm_mirror | head -n 1)
-	[ -n "$mirror" ] || die "this machine's apt sources name no mirror for Debian 12 (bookworm)"
+	mirror=$(bookworm_mirror) || die "see the line above"
 	debootstrap --variant=minbase --include="$2" "$suite" "$1" "$mirror" >"$1.debootstrap.log" 2>&1 ||
 		die "debootstrap failed: $(tail -n 5 "$1.debootstrap.log")"
 }
@@ -359,8 +386,7 @@ roots_cache=/var/cache/matrix_max/roots
 # target left out.
 root_recipe() {
 	local mirror
-	mirror=$(bookworm_mirror | head -n 1)
-	[ -n "$mirror" ] || die "this machine's apt sources name no mirror for Debian 12 (bookworm)"
+	mirror=$(bookworm_mirror) || die "see the line above"
 	printf '%s\n' --variant=minbase "--architectures=$2" --include=man-db \
 		--skip=cleanup/apt/lists "$1" "$mirror"
 }
@@ -375,6 +401,7 @@ root_is_fresh() {
 # make_root NAME: the root NAME made into the cache, its recipe beside it.
 make_root() {
 	local name=$1 arguments
+	mkdir -p "$roots_cache"
 	mapfile -t arguments < <(root_recipe "${name%%-*}" "${name#*-}")
 	TMPDIR=$scratch in_mount_namespace mmdebstrap "${arguments[@]:0:${#arguments[@]}-1}" \
 		"$roots_cache/$name.new.tar" "${arguments[-1]}"
