@@ -12,8 +12,8 @@
 # sigaction whose address it takes, as the disassembly (MATRIX_MAX_OBJDUMP, objdump on PATH
 # where unset) shows it. The C library's own functions call __stack_chk_fail too, so its mere
 # presence says nothing. On MIPS that call goes through the GOT, and the disassembly names no
-# target: there the stack protector is not read. static-pie is position-independent and binds at start; plain static,
-# which has no dynamic section, neither.
+# target: there the stack protector is not read. static-pie is position-independent and binds
+# at start; plain static, which has no dynamic section, neither.
 #
 # usage: elf_hardening.sh READELF PROGRAM fortified|unfortified [dynamic|static-pie|static]
 #   unfortified: a build whose calls are not fortified (unoptimised, or by Clang 14, for which
