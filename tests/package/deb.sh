@@ -11,13 +11,15 @@
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
 # machine's). MATRIX_MAX_READELF is the readelf that reads its header and protections (readelf
 # on PATH where unset), and MATRIX_MAX_HARDENING what they are to show (fortified where unset;
-# see tests/build/elf_hardening.sh). The facts of each architecture are read from
-# cmake/architectures.txt.
+# see tests/build/elf_hardening.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
+# (oldest_cpu.sh). The facts of each architecture are read from cmake/architectures.txt.
 set -u
 usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN PARSECHANGELOG SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
+# shellcheck source=tests/package/oldest_cpu.sh
+. "$(dirname "$0")/oldest_cpu.sh"
 take_case 11 "$@"
 deb=$(absolute "$2")
 version=$3
@@ -191,33 +193,11 @@ case_program() {
 }
 
 case_oldest_cpu() {
-	# The packaged program on the oldest processor that Debian supports for the package's
-	# architecture (cmake/architectures.txt's column cpu), under qemu-user's -cpu, so that a
-	# stray -march, or a compiler's default newer than Debian's, fails here rather than with a
-	# user's "Illegal instruction". A cross build's runner, which every one of its tests runs
-	# under, must name that processor; the build machine's own program runs under its qemu.
-	table=$top/cmake/architectures.txt
-	need_file "$table"
-	awk -v arch="$arch" '!/^#/ && $1 == arch { print $4, $13 }' "$table" >row
-	read -r qemu cpu <row
-	[ -n "${cpu:-}" ] || fail "$table gives no oldest processor for the architecture $arch"
-	if [ -n "${MATRIX_MAX_RUNNER:-}" ]; then
-		case " $MATRIX_MAX_RUNNER " in
-		*" -cpu $cpu "*) runner=$MATRIX_MAX_RUNNER ;;
-		*) fail "the runner '$MATRIX_MAX_RUNNER' does not run the programs with -cpu $cpu" ;;
-		esac
-	else
-		command -v "$qemu" >/dev/null ||
-			skip "$qemu cannot be found (bash tools/setup.sh deb installs qemu-user)"
-		runner="$qemu -cpu $cpu"
-	fi
+	# The packaged program on the oldest processor of the package's architecture
+	# (oldest_cpu.sh), with the target's C library that the package depends on.
+	oldest_runner "$arch" dynamic
 	extract
-	status=0
-	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
-	$runner root/usr/bin/matrix_max >out 2>err || status=$?
-	! grep -q 'Illegal instruction' err || fail "an illegal instruction on $cpu: $(cat err)"
-	expect_status 127
-	expect_report out
+	expect_oldest_run root/usr/bin/matrix_max
 }
 
 # header_field COLUMNS: the field of the ar header in the file header at those columns, its

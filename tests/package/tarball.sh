@@ -4,7 +4,8 @@
 # gzip header with no name or time; the README, whose table of machines is
 # cmake/architectures.txt's, and the licence; the manual page; and the program in it: static as
 # LINKAGE says (static-pie or static), with its protections, of the machine that ARCH (its
-# Debian architecture) names, and its run.
+# Debian architecture) names, and its run, here and on the oldest processor of that
+# architecture.
 #
 # usage: tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
 #        tarball.sh --list
@@ -12,12 +13,15 @@
 # machine's: without a C library to lend it, as the program needs none). MATRIX_MAX_READELF and
 # MATRIX_MAX_OBJDUMP read its header and protections (readelf and objdump on PATH where unset),
 # and MATRIX_MAX_HARDENING is what they are to show (fortified where unset; see
-# tests/build/elf_hardening.sh).
+# tests/build/elf_hardening.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
+# (oldest_cpu.sh).
 set -u
 usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
+# shellcheck source=tests/package/oldest_cpu.sh
+. "$(dirname "$0")/oldest_cpu.sh"
 take_case 8 "$@"
 tarball=$(absolute "$2")
 version=$3
@@ -122,6 +126,14 @@ case_program() {
 	${MATRIX_MAX_RUNNER:-} "$program" >out 2>err || status=$?
 	expect_status 127
 	expect_report out
+}
+
+case_oldest_cpu() {
+	# The packed program on the oldest processor of its architecture (oldest_cpu.sh), with no
+	# C library lent to it.
+	oldest_runner "$arch" static
+	unpack
+	expect_oldest_run "$program"
 }
 
 "case_$case_name"

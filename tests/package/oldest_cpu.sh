@@ -1,0 +1,87 @@
+# shellcheck shell=sh
+# The packed program's run on the oldest processor that Debian supports for its architecture,
+# which the package checks share (deb.sh, tarball.sh): under qemu-user's -cpu, as the column
+# cpu of cmake/architectures.txt names it, so that a stray -march, or a compiler's default newer
+# than Debian's, fails there rather than with a user's "Illegal instruction". A cross build's
+# runner (MATRIX_MAX_RUNNER), which every one of its tests runs under, must be the row's qemu
+# with that -cpu and nothing else; the build machine's own program, which its other tests run
+# natively, is run under its qemu here. The probe (cpu_probe.cpp, its path in
+# MATRIX_MAX_CPU_PROBE) shows first that the runner's processor is as old as that: an
+# instruction of the next step kills it there, and runs on a newer processor.
+#
+# Sourced by the scripts after tests/lib/common.sh, before they begin their case; the functions
+# read the table under top, the top of the source tree, which the script sets.
+
+# The probe's path, made absolute while the folder is still the caller's.
+if [ -n "${MATRIX_MAX_CPU_PROBE:-}" ]; then
+	cpu_probe=$(absolute "$MATRIX_MAX_CPU_PROBE")
+fi
+
+# oldest_runner ARCH LINKAGE: in runner, the command line that runs the programs of the
+# architecture ARCH on its oldest processor, in cpu that processor, and in emulator the qemu
+# program. LINKAGE is dynamic where the program needs the target's C library, which a cross
+# build's runner lends it with -L /usr/TRIPLE, and static where it needs none.
+# shellcheck disable=SC2154 # top is the script's
+oldest_runner() {
+	table=$top/cmake/architectures.txt
+	need_file "$table"
+	# The row's triple, qemu, compiler and cpu.
+	awk -v arch="$1" '!/^#/ && $1 == arch { print $2, $4, $9, $13 }' "$table" >oldest_row
+	read -r triple qemu compiler cpu <oldest_row
+	[ -n "${cpu:-}" ] || fail "$table gives no oldest processor for the architecture $1"
+	if [ "$compiler" = g++ ]; then
+		# The build machine's own.
+		emulator=$(command -v "$qemu") ||
+			skip "$qemu cannot be found (bash tools/setup.sh deb installs qemu-user)"
+		runner="$emulator -cpu $cpu"
+		return
+	fi
+	expected="-cpu $cpu"
+	[ "$2" = static ] || expected="$expected -L /usr/$triple"
+	[ -n "${MATRIX_MAX_RUNNER:-}" ] ||
+		fail "no MATRIX_MAX_RUNNER: a cross build's programs run under $qemu $expected"
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	set -- $MATRIX_MAX_RUNNER
+	emulator=$1
+	shift
+	if [ "${emulator##*/}" != "$qemu" ] || [ "$*" != "$expected" ]; then
+		fail "the runner '$MATRIX_MAX_RUNNER' is not $qemu $expected"
+	fi
+	need_program "$emulator"
+	runner=$MATRIX_MAX_RUNNER
+}
+
+# run_oldest PROGRAM: PROGRAM run by the runner, its stdout in out, stderr in err, and exit
+# status in status.
+run_oldest() {
+	status=0
+	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
+	$runner "$1" >out 2>err || status=$?
+}
+
+# expect_oldest_cpu: the runner's processor lacks the probe's instruction, which kills the
+# probe there with the signal that the probe names; and the newer processor that it names has
+# it, as the probe runs to its end there.
+expect_oldest_cpu() {
+	[ -n "${cpu_probe:-}" ] || fail "no MATRIX_MAX_CPU_PROBE: it names the probe, the build's cpu_probe"
+	need_program "$cpu_probe"
+	run_oldest "$cpu_probe"
+	read -r newer fault <out || fail "the probe names no newer processor: $(cat out err)"
+	killed_by=
+	[ "$status" -le 128 ] || killed_by=$(kill -l "$status")
+	[ "$killed_by" = "$fault" ] ||
+		fail "the probe ended with status $status under '$runner', not killed by SIG$fault: that processor has the instruction of $newer, which the oldest lacks"
+	status=0
+	"$emulator" -cpu "$newer" "$cpu_probe" >out 2>err || status=$?
+	[ "$status" -eq 0 ] || fail "the probe ended with status $status on $newer, which has its instruction: $(cat err)"
+}
+
+# expect_oldest_run PROGRAM: PROGRAM, on the processor that expect_oldest_cpu proved the oldest,
+# writes the report and ends with the shell's 127.
+expect_oldest_run() {
+	expect_oldest_cpu
+	run_oldest "$1"
+	! grep -q 'Illegal instruction' err || fail "an illegal instruction on $cpu: $(cat err)"
+	expect_status 127
+	expect_report out
+}
