@@ -41,12 +41,18 @@ if(NOT MATRIX_MAX_LINKAGE MATCHES "^(static-pie|static)$")
                       "not static-pie or static")
 endif()
 
-# The program alone: the tests' own programs stay as they are. The objects are compiled
+# matrix_max_portable_link(TARGET): TARGET linked as the row says. The objects are compiled
 # position-independent either way (CMAKE_POSITION_INDEPENDENT_CODE). The flag goes among the
 # libraries, which come after the -pie that CMake links a position-independent executable with,
 # and the compiler driver takes the last of -pie, -no-pie and -static-pie that it is given.
-if(MATRIX_MAX_LINKAGE STREQUAL "static-pie")
-  target_link_libraries(matrix_max PRIVATE -static-pie)
-else()
-  target_link_libraries(matrix_max PRIVATE -no-pie -static)
-endif()
+function(matrix_max_portable_link target)
+  if(MATRIX_MAX_LINKAGE STREQUAL "static-pie")
+    target_link_libraries(${target} PRIVATE -static-pie)
+  else()
+    target_link_libraries(${target} PRIVATE -no-pie -static)
+  endif()
+endfunction()
+
+# The program, and the probe of the oldest processor that the tarball's checks run beside it
+# (tests/package/CMakeLists.txt); the tests' other programs stay as they are.
+matrix_max_portable_link(matrix_max)

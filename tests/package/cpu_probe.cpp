@@ -9,8 +9,8 @@
 namespace {
 #if defined(__x86_64__)
 // SSSE3, which the x86-64 baseline (qemu64) lacks and Core 2 and every later core has.
-constexpr const char *newer = "Nehalem";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "Nehalem";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     __asm__ volatile("pshufb %%xmm0, %%xmm0" : : : "xmm0");
@@ -18,16 +18,16 @@ void newer_instruction()
 #elif defined(__i386__)
 // SSE, which the Pentium II lacks and the Pentium III has. The compiler is told of no SSE
 // register, as it uses none here.
-constexpr const char *newer = "pentium3";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "pentium3";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     __asm__ volatile("xorps %xmm0, %xmm0");
 }
 #elif defined(__aarch64__)
 // An atomic of ARMv8.1's LSE, which ARMv8.0 (the Cortex-A53) lacks.
-constexpr const char *newer = "cortex-a76";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "cortex-a76";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     unsigned int counter = 0;
@@ -38,8 +38,8 @@ void newer_instruction()
 }
 #elif defined(__arm__) && defined(__ARM_PCS_VFP)
 // The divide instruction, which the Cortex-A8's ARMv7-A lacks and the Cortex-A15's has.
-constexpr const char *newer = "cortex-a15";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "cortex-a15";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     int quotient = 7;
@@ -47,8 +47,8 @@ void newer_instruction()
 }
 #elif defined(__arm__)
 // ARMv6's byte reversal, which the ARM926's ARMv5TE lacks.
-constexpr const char *newer = "arm1136";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "arm1136";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     unsigned int word = 1;
@@ -58,11 +58,11 @@ void newer_instruction()
 // The DSP extension's add, which the 5KEf and the 24Kf lack and the cores with DSP have. The
 // instruction is the same on MIPS32 and MIPS64.
 #if defined(__mips64)
-constexpr const char *newer = "mips64dspr2";
+constexpr const char *NEWER = "mips64dspr2";
 #else
-constexpr const char *newer = "74Kf";
+constexpr const char *NEWER = "74Kf";
 #endif
-constexpr const char *fault = "ILL";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     unsigned int bytes = 1;
@@ -70,8 +70,8 @@ void newer_instruction()
 }
 #elif defined(__powerpc64__)
 // A count of trailing zeros, of POWER9's ISA 3.0, which POWER8 lacks.
-constexpr const char *newer = "power9";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "power9";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     unsigned long word = 8;
@@ -84,8 +84,8 @@ void newer_instruction()
 // facility as the machine does while the facility is switched off: with a data exception,
 // which Linux signals as SIGFPE. Its z13 model has facilities that qemu cannot emulate, and
 // it will not start with them; its own model has the vector facility.
-constexpr const char *newer = "max";
-constexpr const char *fault = "FPE";
+constexpr const char *NEWER = "max";
+constexpr const char *FAULT = "FPE";
 void newer_instruction()
 {
     __asm__ volatile(".machine push\n\t.machine z13\n\tvzero %%v0\n\t.machine pop" : : : "v0");
@@ -93,8 +93,8 @@ void newer_instruction()
 #elif defined(__riscv)
 // A bit manipulation instruction (Zbb), which RV64GC (the SiFive U54) lacks and qemu's own
 // rv64 has.
-constexpr const char *newer = "rv64";
-constexpr const char *fault = "ILL";
+constexpr const char *NEWER = "rv64";
+constexpr const char *FAULT = "ILL";
 void newer_instruction()
 {
     unsigned long word = 1;
@@ -102,6 +102,8 @@ void newer_instruction()
                      : "+r"(word));
 }
 #else
+// Cppcheck tries every branch, this one too.
+// cppcheck-suppress preprocessorErrorDirective
 #error "the probe has no instruction for this machine"
 #endif
 } // namespace
@@ -109,7 +111,7 @@ void newer_instruction()
 int main()
 {
     // Said first, and flushed, as the instruction may end the probe.
-    if (std::printf("%s %s\n", newer, fault) < 0 || std::fflush(stdout) != 0) {
+    if (std::printf("%s %s\n", NEWER, FAULT) < 0 || std::fflush(stdout) != 0) {
         return 1;
     }
     newer_instruction();

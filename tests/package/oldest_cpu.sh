@@ -18,9 +18,10 @@ if [ -n "${MATRIX_MAX_CPU_PROBE:-}" ]; then
 fi
 
 # oldest_runner ARCH LINKAGE: in runner, the command line that runs the programs of the
-# architecture ARCH on its oldest processor, in cpu that processor, and in emulator the qemu
-# program. LINKAGE is dynamic where the program needs the target's C library, which a cross
-# build's runner lends it with -L /usr/TRIPLE, and static where it needs none.
+# architecture ARCH on its oldest processor, in cpu that processor, in emulator the qemu
+# program, and in lend what the runner lends the program besides. LINKAGE is dynamic where the
+# program needs the target's C library, which a cross build's runner lends it (-L /usr/TRIPLE),
+# and static where it needs none.
 # shellcheck disable=SC2154 # top is the script's
 oldest_runner() {
 	table=$top/cmake/architectures.txt
@@ -29,6 +30,7 @@ oldest_runner() {
 	awk -v arch="$1" '!/^#/ && $1 == arch { print $2, $4, $9, $13 }' "$table" >oldest_row
 	read -r triple qemu compiler cpu <oldest_row
 	[ -n "${cpu:-}" ] || fail "$table gives no oldest processor for the architecture $1"
+	lend=
 	if [ "$compiler" = g++ ]; then
 		# The build machine's own.
 		emulator=$(command -v "$qemu") ||
@@ -36,17 +38,18 @@ oldest_runner() {
 		runner="$emulator -cpu $cpu"
 		return
 	fi
-	expected="-cpu $cpu"
-	[ "$2" = static ] || expected="$expected -L /usr/$triple"
+	[ "$2" = static ] || lend="-L /usr/$triple"
+	expected="-cpu $cpu${lend:+ $lend}"
 	[ -n "${MATRIX_MAX_RUNNER:-}" ] ||
 		fail "no MATRIX_MAX_RUNNER: a cross build's programs run under $qemu $expected"
 	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
 	set -- $MATRIX_MAX_RUNNER
-	emulator=$1
+	given=$1
 	shift
-	if [ "${emulator##*/}" != "$qemu" ] || [ "$*" != "$expected" ]; then
+	if [ "${given##*/}" != "$qemu" ] || [ "$*" != "$expected" ]; then
 		fail "the runner '$MATRIX_MAX_RUNNER' is not $qemu $expected"
 	fi
+	emulator=$(command_path "$given") || fail "no command $given on PATH"
 	need_program "$emulator"
 	runner=$MATRIX_MAX_RUNNER
 }
@@ -72,7 +75,8 @@ expect_oldest_cpu() {
 	[ "$killed_by" = "$fault" ] ||
 		fail "the probe ended with status $status under '$runner', not killed by SIG$fault: that processor has the instruction of $newer, which the oldest lacks"
 	status=0
-	"$emulator" -cpu "$newer" "$cpu_probe" >out 2>err || status=$?
+	# shellcheck disable=SC2086 # lend is an option and its value, or nothing
+	"$emulator" -cpu "$newer" $lend "$cpu_probe" >out 2>err || status=$?
 	[ "$status" -eq 0 ] || fail "the probe ended with status $status on $newer, which has its instruction: $(cat err)"
 }
 
