@@ -48,7 +48,9 @@ set(CMAKE_CXX_COMPILER ${LINUX_TRIPLE}-g++)
 # end-to-end cases, which take it as their runner. The target's loader and C library come from
 # -L, not from the build machine. The processor is the oldest that Debian supports for the
 # architecture (the table's column cpu), so that an instruction newer than that fails the tests
-# here, rather than a user's machine with "Illegal instruction".
+# here, rather than a user's machine with "Illegal instruction". The package checks hold the
+# runner to this command line, word for word, and show with a probe of a newer instruction that
+# the processor is that old (tests/package/oldest_cpu.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -cpu ${oldest_cpu} -L /usr/${LINUX_TRIPLE})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${LINUX_TRIPLE})

@@ -73,7 +73,7 @@ expect_oldest_cpu() {
 	killed_by=
 	[ "$status" -le 128 ] || killed_by=$(kill -l "$status")
 	[ "$killed_by" = "$fault" ] ||
-		fail "the probe ended with status $status under '$runner', not killed by SIG$fault: that processor has the instruction of $newer, which the oldest lacks"
+		fail "the probe ended with status $status under '${runner:-no emulator}', not killed by SIG$fault as on a processor that lacks the instruction of $newer: that is no oldest processor"
 	status=0
 	# shellcheck disable=SC2086 # lend is an option and its value, or nothing
 	"$emulator" -cpu "$newer" $lend "$cpu_probe" >out 2>err || status=$?
