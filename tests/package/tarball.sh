@@ -2,9 +2,10 @@
 # Checks of the portable build's tarball that cpack made: its members, with their modes, owner
 # and time, which is SOURCE_DATE_EPOCH (seconds), under one top folder named as the tarball; a
 # gzip header with no name or time; the README, whose table of machines is
-# cmake/architectures.txt's, and the licence; the manual page; and the program in it: static as
-# LINKAGE says (static-pie or static), with its protections, of the machine that ARCH (its
-# Debian architecture) names, and its run.
+# cmake/architectures.txt's, and the licence; the manual page, dated and rendered as the
+# .deb's (manual_page.sh); and the program in it: static as LINKAGE says (static-pie or
+# static), with its protections, of the machine that ARCH (its Debian architecture) names, and
+# its run.
 #
 # usage: tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
 #        tarball.sh --list
@@ -18,6 +19,8 @@ usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
+# shellcheck source=tests/package/manual_page.sh
+. "$(dirname "$0")/manual_page.sh"
 take_case 8 "$@"
 tarball=$(absolute "$2")
 version=$3
@@ -87,16 +90,23 @@ case_text_files() {
 }
 
 case_manual() {
-	# The page as the build made it, rendered without a warning, with its sections.
+	# The page as the build made it, rendered without a warning, with its sections, and word
+	# for word as the .deb's page renders, dated as the page is.
 	unpack
 	page=unpacked/$name/matrix_max.1
-	LC_ALL=C MANWIDTH=80 "$man" --warnings -l "$page" >rendered 2>warnings ||
-		fail "man cannot render the page: $(cat warnings)"
-	[ ! -s warnings ] || fail "man warns of the page: $(cat warnings)"
+	dated "$top/tests/package/expected/deb-man.txt.in" >rendering.expected ||
+		fail "cannot read tests/package/expected/deb-man.txt.in"
+	expect_rendering "$page" rendering.expected "$man"
 	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS'; do
 		grep -qx "$section" rendered || fail "the rendered page has no section $section"
 	done
 	! grep -q @ "$page" || fail "the page has a placeholder left: $(grep @ "$page")"
+}
+
+case_page_date() {
+	# The page is the source's, dated as the .deb's is: the day of the source's time, in UTC.
+	unpack
+	expect_dated_page "unpacked/$name/matrix_max.1"
 }
 
 case_hardening() {
