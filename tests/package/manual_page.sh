@@ -5,6 +5,8 @@
 # word for word. A script sources this file after tests/lib/common.sh, with $top, the top of
 # the source tree, and $epoch, the source's time (SOURCE_DATE_EPOCH, seconds), set.
 
+# shellcheck disable=SC2154 # top and epoch: set by the script that sources this file
+
 # dated FILE: the text FILE with the page's date in place of its placeholder: the day of the
 # source's time, in UTC, as cmake/packaging.cmake dates the page.
 dated() {
