@@ -65,6 +65,13 @@ case_gzip_header() {
 		fail "the gzip header has a name or a time: $(od -An -tx1 -N10 "$tarball")"
 }
 
+case_tar_format() {
+	# GNU tar's own format (--format=gnu), whose magic, "ustar  ", every header has: not POSIX's,
+	# whose pax headers record each file's access and change times, which differ at each build.
+	magic=$(gzip -dc "$tarball" | od -An -tx1 -j257 -N8 | tr -d ' ') || fail "cannot read $tarball"
+	[ "$magic" = 7573746172202000 ] || fail "the first header's magic is $magic, not GNU tar's (7573746172202000)"
+}
+
 case_text_files() {
 	unpack
 	expect_same "unpacked/$name/LICENSE.txt" "$top/LICENSE" "LICENSE"
