@@ -5,6 +5,10 @@ include(GNUInstallDirs)
 # Who makes the packages, in the one place it is written.
 set(MATRIX_MAX_MAINTAINER "The matrix_max authors <maintainers@users.noreply.c-seed-d7c98684.example>")
 
+# The manual page's date, the same in the .deb and in the portable tarball: the day of the
+# source's time (SOURCE_DATE_EPOCH, cmake/reproducible.cmake), in UTC.
+string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)
+
 if(WIN32)
   # A file, not a target: CPack's strip would stamp the PE with the time it runs. The program
   # is stripped when it is linked (cmake/windows.cmake).
@@ -22,7 +26,6 @@ elseif(MATRIX_MAX_PORTABLE)
   install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
   add_custom_command(TARGET matrix_max POST_BUILD
                      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --strip-debug $<TARGET_FILE:matrix_max>)
-  string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)
   configure_file(man/matrix_max.1.in matrix_max.1 @ONLY)
   list(GET CMAKE_SYSTEM_PROCESSOR 0 MATRIX_MAX_PORTABLE_PROCESSOR)
   if(MATRIX_MAX_LINKAGE STREQUAL "static")
@@ -60,7 +63,6 @@ else()
   # released (RELEASING.md), since configure_file fills every placeholder in the file.
   find_program(GZIP gzip REQUIRED)
   string(TIMESTAMP MATRIX_MAX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)
   configure_file(packaging/debian/changelog.in changelog @ONLY)
   configure_file(man/matrix_max.1.in matrix_max.1 @ONLY)
   foreach(doc IN ITEMS ${PROJECT_BINARY_DIR}/matrix_max.1 ${PROJECT_BINARY_DIR}/changelog)

@@ -1,13 +1,23 @@
-# Every test that ctest lists in the build tree carries the label of its family: the part of its
-# name before the first dot, or the whole name where it has none (the Windows unit tests are the
-# one test unit). So ctest -L FAMILY runs the whole family, and the test presets that pick tests
-# by label miss none of it. The names of the tests without their family's label are said.
+# Every test that ctest lists in the build tree carries the label of its family, and no other:
+# its family is the part of its name before the first dot, or the whole name where it has none
+# (the Windows unit tests are the one test unit). So ctest -L FAMILY runs the whole family and
+# nothing else, and the test presets that pick tests by label miss none of it. The families are
+# the folders of tests/ (TESTS_DIR) that hold a CMakeLists.txt, and wine, the family of the
+# Wine fixtures that tests/lib/wine.cmake registers on Windows: a test named or labelled after
+# anything else is said, with its labels.
 #
-# usage: cmake -DCTEST=PATH -DBUILD_DIR=DIR -P labels.cmake
+# usage: cmake -DCTEST=PATH -DBUILD_DIR=DIR -DTESTS_DIR=DIR -P labels.cmake
 cmake_policy(VERSION 3.25)
-if(NOT DEFINED CTEST OR NOT DEFINED BUILD_DIR)
-  message(FATAL_ERROR "usage: cmake -DCTEST=PATH -DBUILD_DIR=DIR -P ${CMAKE_SCRIPT_MODE_FILE}")
+if(NOT DEFINED CTEST OR NOT DEFINED BUILD_DIR OR NOT DEFINED TESTS_DIR)
+  message(FATAL_ERROR "usage: cmake -DCTEST=PATH -DBUILD_DIR=DIR -DTESTS_DIR=DIR -P ${CMAKE_SCRIPT_MODE_FILE}")
 endif()
+file(GLOB lists RELATIVE ${TESTS_DIR} ${TESTS_DIR}/*/CMakeLists.txt)
+list(TRANSFORM lists REPLACE "/CMakeLists.txt$" "" OUTPUT_VARIABLE families)
+if(NOT families)
+  message(FATAL_ERROR "${TESTS_DIR} has no folder with a CMakeLists.txt, so no family of tests")
+endif()
+list(APPEND families wine)
+
 execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} --show-only=json-v1
                 RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -19,7 +29,7 @@ if(count EQUAL 0)
   message(FATAL_ERROR "ctest lists no tests in ${BUILD_DIR}")
 endif()
 math(EXPR last "${count} - 1")
-set(unlabelled "")
+set(mislabelled "")
 foreach(index RANGE ${last})
   string(JSON name GET "${listing}" tests ${index} name)
   string(REGEX REPLACE "\\..*" "" family "${name}")
@@ -40,12 +50,21 @@ foreach(index RANGE ${last})
       endif()
     endforeach()
   endif()
-  if(NOT family IN_LIST labels)
-    list(APPEND unlabelled "${name} (labels: ${labels})")
+  set(others ${labels})
+  list(REMOVE_ITEM others "${family}")
+  list(JOIN labels " " shown)
+  if(NOT family IN_LIST families)
+    list(APPEND mislabelled "${name}: ${family} is no family (labels: ${shown})")
+  elseif(NOT family IN_LIST labels)
+    list(APPEND mislabelled "${name}: no label ${family} (labels: ${shown})")
+  elseif(others)
+    list(APPEND mislabelled "${name}: labels other than ${family} (labels: ${shown})")
   endif()
 endforeach()
-if(unlabelled)
-  list(JOIN unlabelled "\n  " unlabelled)
-  message(FATAL_ERROR "these tests lack the label of their family:\n  ${unlabelled}")
+if(mislabelled)
+  list(JOIN families " " families)
+  list(JOIN mislabelled "\n  " mislabelled)
+  message(FATAL_ERROR "these tests do not carry the label of their family, one of ${families}, "
+                      "alone:\n  ${mislabelled}")
 endif()
-message("every test carries the label of its family")
+message("every test carries the label of its family alone")

@@ -18,6 +18,8 @@ usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN PAR
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
+# shellcheck source=tests/package/manual_page.sh
+. "$(dirname "$0")/manual_page.sh"
 # shellcheck source=tests/package/oldest_cpu.sh
 . "$(dirname "$0")/oldest_cpu.sh"
 take_case 11 "$@"
@@ -105,35 +107,18 @@ case_files() {
 	expect_same "$expected/deb-files.txt" files "the expected list of files"
 }
 
-# words FILE: the words of the text FILE, one a line, as a reader takes them whatever the
-# formatter's line breaks: a word hyphenated at the end of a line joined again, and the hyphen
-# within a word left out, as one formatter may break there and another not.
-words() {
-	sed -e ':join' -e '/[[:alpha:]]-$/{N;s/-\n[[:space:]]*//;b join' -e '}' "$1" |
-		sed -e ':hyphen' -e 's/\([[:alpha:]]\)-\([[:alpha:]]\)/\1\2/;t hyphen' |
-		tr ' ' '\n' | sed '/^$/d'
-}
-
 case_manual() {
 	extract
 	page=$work/root/usr/share/man/man1/matrix_max.1.gz
 	[ -f "$page" ] || fail "no manual page at /usr/share/man/man1/matrix_max.1.gz"
 	# The page is the source's, dated with the day of the source's time, in UTC.
-	day=$(date -u -d "@$epoch" +%Y-%m-%d) || fail "date cannot read @$epoch"
-	sed "s/@MATRIX_MAX_MAN_DATE@/$day/" "$top/man/matrix_max.1.in" >source
 	gzip -dc "$page" >page_source || fail "$page is no gzip file"
-	expect_same source page_source "man/matrix_max.1.in dated $day"
+	expect_dated_page page_source
 	# man finds it under the tree's manual path, as it would once the package is installed.
 	[ "$("$man" -M "$work/root/usr/share/man" -w matrix_max)" = "$page" ] ||
 		fail "man -w matrix_max does not find $page"
-	LC_ALL=C MANWIDTH=80 "$man" --warnings -l "$page" >rendered 2>warnings ||
-		fail "man cannot render the page: $(cat warnings)"
-	[ ! -s warnings ] || fail "man warns of the page: $(cat warnings)"
-	# Its sections, the report and the exit statuses, as man renders them: the words of the
-	# rendering, whatever groff's version makes of its spacing and hyphenation.
-	words "$expected/deb-man.txt" >expected_words
-	words rendered >rendered_words
-	expect_same expected_words rendered_words "the words of the expected rendering"
+	# Its sections, the report and the exit statuses, as man renders them.
+	expect_rendering "$page" "$expected/deb-man.txt" "$man"
 }
 
 case_copyright() {

@@ -2,10 +2,10 @@
 # Checks of the portable build's tarball that cpack made: its members, with their modes, owner
 # and time, which is SOURCE_DATE_EPOCH (seconds), under one top folder named as the tarball; a
 # gzip header with no name or time; the README, whose table of machines is
-# cmake/architectures.txt's, and the licence; the manual page; and the program in it: static as
-# LINKAGE says (static-pie or static), with its protections, of the machine that ARCH (its
-# Debian architecture) names, and its run, here and on the oldest processor of that
-# architecture.
+# cmake/architectures.txt's, and the licence; the manual page, dated and rendered as the
+# .deb's (manual_page.sh); and the program in it: static as LINKAGE says (static-pie or
+# static), with its protections, of the machine that ARCH (its Debian architecture) names, and
+# its run, here and on the oldest processor of that architecture (oldest_cpu.sh).
 #
 # usage: tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
 #        tarball.sh --list
@@ -20,6 +20,8 @@ usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
+# shellcheck source=tests/package/manual_page.sh
+. "$(dirname "$0")/manual_page.sh"
 # shellcheck source=tests/package/oldest_cpu.sh
 . "$(dirname "$0")/oldest_cpu.sh"
 take_case 8 "$@"
@@ -66,6 +68,13 @@ case_gzip_header() {
 		fail "the gzip header has a name or a time: $(od -An -tx1 -N10 "$tarball")"
 }
 
+case_tar_format() {
+	# GNU tar's own format (--format=gnu), whose magic, "ustar  ", every header has: not POSIX's,
+	# whose pax headers record each file's access and change times, which differ at each build.
+	magic=$(gzip -dc "$tarball" | od -An -tx1 -j257 -N8 | tr -d ' ') || fail "cannot read $tarball"
+	[ "$magic" = 7573746172202000 ] || fail "the first header's magic is $magic, not GNU tar's (7573746172202000)"
+}
+
 case_text_files() {
 	unpack
 	expect_same "unpacked/$name/LICENSE.txt" "$top/LICENSE" "LICENSE"
@@ -91,16 +100,23 @@ case_text_files() {
 }
 
 case_manual() {
-	# The page as the build made it, rendered without a warning, with its sections.
+	# The page as the build made it, rendered without a warning, with its sections, and word
+	# for word as the .deb's page renders, dated as the page is.
 	unpack
 	page=unpacked/$name/matrix_max.1
-	LC_ALL=C MANWIDTH=80 "$man" --warnings -l "$page" >rendered 2>warnings ||
-		fail "man cannot render the page: $(cat warnings)"
-	[ ! -s warnings ] || fail "man warns of the page: $(cat warnings)"
+	dated "$top/tests/package/expected/deb-man.txt.in" >rendering.expected ||
+		fail "cannot read tests/package/expected/deb-man.txt.in"
+	expect_rendering "$page" rendering.expected "$man"
 	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS'; do
 		grep -qx "$section" rendered || fail "the rendered page has no section $section"
 	done
 	! grep -q @ "$page" || fail "the page has a placeholder left: $(grep @ "$page")"
+}
+
+case_page_date() {
+	# The page is the source's, dated as the .deb's is: the day of the source's time, in UTC.
+	unpack
+	expect_dated_page "unpacked/$name/matrix_max.1"
 }
 
 case_hardening() {
