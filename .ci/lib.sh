@@ -80,7 +80,8 @@ fi
 # read: tools/release.sh, which runs every workflow that makes a package (build, tests,
 # package, package tests), in a clone whose path holds a space, $release_tree. Its output is
 # $shared/release.log. .ci/run makes it once, as a stage of its own (make_release), before the
-# first check that calls released on a line of its own, and only where such a check runs.
+# first check that calls released alone on an unindented line, and only where such a check
+# runs.
 release_tree="$shared/with space/matrix_max"
 
 # released: the check reads the release: made already in this run, or, for a check run by
@@ -90,7 +91,7 @@ released() {
 	[ ! -e "$shared/release.failed" ] ||
 		die "the release failed earlier in this run (its log: $shared/release.log)"
 	[ -z "${MATRIX_MAX_CI_SHARED:-}" ] ||
-		die "this run made no release: .ci/run makes it for the checks that call released on a line of its own"
+		die "this run made no release: .ci/run makes it for the checks that call released alone on an unindented line"
 	make_release
 }
 
