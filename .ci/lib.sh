@@ -425,11 +425,11 @@ binfmt_require_registered() {
 	binfmt_handlers >"$scratch/handlers.now"
 	LC_ALL=C comm -23 "$scratch/handlers.needed" "$scratch/handlers.now" >"$scratch/handlers.missing"
 	[ ! -s "$scratch/handlers.missing" ] ||
-		die "the programs need handlers that are not registered: $(tr '\n' ' ' <"$scratch/handlers.missing")"
+		die "the programs need handlers that are not registered: $(paste -sd ' ' "$scratch/handlers.missing")"
 	LC_ALL=C comm -23 "$scratch/handlers.needed" "$scratch/handlers.found" >"$scratch/handlers.expected"
 	LC_ALL=C comm -13 "$scratch/handlers.found" "$scratch/handlers.now" >"$scratch/handlers.added"
 	require_same "$scratch/handlers.expected" "$scratch/handlers.added"
-	echo "$check: registered the handlers that the programs need, and no other: $(tr '\n' ' ' <"$scratch/handlers.added")"
+	echo "$check: registered the handlers that the programs need, and no other: $(paste -sd ' ' "$scratch/handlers.added")"
 }
 
 # handler_takes CONF HEADER: the binfmt_misc handler that qemu's file CONF registers takes a
