@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Shared by CI's checks and its fresh-machine run: failure reporting, clean-up, clones, the
-# documents' blocks. Sourced by bash, from anywhere.
+# release, the documents' blocks, Debian roots and binfmt_misc's handlers. Sourced by bash,
+# from anywhere.
 #
 # A check is a script .ci/checks/NAME; .ci/run runs it as its own bash process, and its exit
 # status alone decides. Sourcing this file turns on -e, -u, pipefail and errtrace for it, and a
