@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Shared by CI's checks and its fresh-machine run: failure reporting, clean-up, clones, the
-# documents' blocks. Sourced by bash, from anywhere.
+# release, the documents' blocks, Debian roots and binfmt_misc's handlers. Sourced by bash,
+# from anywhere.
 #
 # A check is a script .ci/checks/NAME; .ci/run runs it as its own bash process, and its exit
 # status alone decides. Sourcing this file turns on -e, -u, pipefail and errtrace for it, and a
@@ -25,12 +26,15 @@ die() {
 trap 'printf "FAILED: %s: \"%s\" exited %d\n" "$check" "$BASH_COMMAND" "$?" >&2' ERR
 
 # at_exit COMMAND: bash runs COMMAND (a string, as for eval) when the check ends, however it
-# ends, after the commands given later. This is the one EXIT trap: a check sets no other.
+# ends, after the commands given later; $check_status is then the status that the check ends
+# with. This is the one EXIT trap: a check sets no other.
 exit_commands=()
 at_exit() {
 	exit_commands=("$1" "${exit_commands[@]}")
 }
 run_exit_commands() {
+	# shellcheck disable=SC2034 # read by the commands that at_exit gave
+	check_status=$?
 	local command
 	for command in "${exit_commands[@]}"; do
 		eval "$command" || printf '%s: the clean-up "%s" failed\n' "$check" "$command" >&2
@@ -43,56 +47,98 @@ install_lanes() {
 	bash "$source/tools/setup.sh" "$@" >/dev/null || die "tools/setup.sh $* failed"
 }
 
-# A scratch folder of the check's own, removed when the check ends.
+# A scratch folder of the check's own, where it keeps its logs: removed when the check passes,
+# and kept when it fails, so that the logs that its messages point to are there to read.
 scratch=$(mktemp -d)
 # shellcheck disable=SC2016 # expanded when the check ends
-at_exit 'rm -rf "$scratch"'
+at_exit 'if ((check_status == 0)); then rm -rf "$scratch"; else echo "$check: kept $scratch" >&2; fi'
 
-# What the checks of one run share, made once: .ci/run gives its folder in MATRIX_MAX_CI_SHARED
-# and removes it when the run ends; a check run by itself has one of its own.
+# show_failures LOG: on stderr, what in LOG says why a build, a test or a workflow failed: each
+# test that ctest saw fail, with the output that it shows of it; outside those, the harness's
+# FAIL lines, CMake's errors, the compilers' and the build tool's; then LOG's last lines, and
+# where LOG is.
+show_failures() {
+	awk '
+		/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { inside = /\*\*\*/ && !/\*\*\*Skipped/ }
+		/^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { inside = 0 }
+		inside || /^FAIL \(/ || /CMake Error/ || /[^ ]:[0-9]+:[0-9]+: (fatal )?error: / || /^FAILED: / ||
+			/^(ninja|g?make(\[[0-9]+\])?): \*\*\*/
+	' "$1" >&2
+	printf '%s: the last lines of %s:\n' "$check" "$1" >&2
+	tail -n 12 "$1" >&2
+}
+
+# What the checks of one run share, made once: .ci/run gives its folder in MATRIX_MAX_CI_SHARED,
+# removes it when every check passed and keeps it otherwise; a check run by itself has one of
+# its own, in its scratch folder.
 shared=${MATRIX_MAX_CI_SHARED:-}
 if [ -z "$shared" ]; then
 	shared=$scratch/shared
 	mkdir "$shared"
 fi
 
-# released: the release of the commit under test, made once in a run and read by every check
-# that needs a package or a build tree: tools/release.sh, which runs every workflow that makes a
-# package (build, tests, package, package tests), in a clone whose path holds a space. Sets
-# $release_tree to that clone. Two things are left there first for the release to deal with: a
-# file in dist/ from an earlier release, and an earlier configure of the default tree with a
-# stray compile flag; the release check looks that neither reached the release. What the build
-# saw of each variation that reprotest knows is kept in $shared/control.facts, as reprotest's
-# first build; like that build, it runs without address space randomisation. A release that
-# failed is not tried again in the same run.
+# The release of the commit under test, which the checks that need a package or a build tree
+# read: tools/release.sh, which runs every workflow that makes a package (build, tests,
+# package, package tests), in a clone whose path holds a space, $release_tree. Its output is
+# $shared/release.log. .ci/run makes it once, as a stage of its own (make_release), before the
+# first check that calls released alone on an unindented line, and only where such a check
+# runs.
+release_tree="$shared/with space/matrix_max"
+
+# released: the check reads the release: made already in this run, or, for a check run by
+# itself, made now. The check fails where the release failed, or where a run made none.
 released() {
-	release_tree="$shared/with space/matrix_max"
-	if [ -e "$shared/release.failed" ]; then
+	[ ! -e "$shared/release.made" ] || return 0
+	[ ! -e "$shared/release.failed" ] ||
 		die "the release failed earlier in this run (its log: $shared/release.log)"
-	fi
-	[ -e "$shared/release.made" ] && return
+	[ -z "${MATRIX_MAX_CI_SHARED:-}" ] ||
+		die "this run made no release: .ci/run makes it for the checks that call released alone on an unindented line"
+	make_release
+}
+
+# make_release: the release made, at most once in a run: asked a second time, it refuses. Two
+# things are left in the clone first for the release to deal with: a file in dist/ from an
+# earlier release, and an earlier configure of the default tree with a stray compile flag; the
+# release check looks that neither reached the release. What the build saw of each variation
+# that reprotest knows is kept in $shared/control.facts, as reprotest's first build; like that
+# build, it runs without address space randomisation. Each step that fails stops it, saying
+# which and why.
+make_release() {
+	[ ! -e "$shared/release.asked" ] ||
+		die "the release was asked for a second time in this run: it is made once, by .ci/run"
+	: >"$shared/release.asked"
 	install_lanes release
-	local start=$SECONDS
+	local start=$SECONDS machine
+	machine=$(uname -m)
 	echo "$check: making the release in $release_tree (log: $shared/release.log)"
-	if ! (
-		set -e
-		clone_commit "$release_tree"
-		cd "$release_tree"
-		mkdir dist
-		: >dist/matrix-max_0.9.0_amd64.deb
-		cmake --preset default -DCMAKE_CXX_FLAGS=-DMATRIX_MAX_STRAY_FLAG
-		unset SOURCE_DATE_EPOCH
-		# With the address space laid out the same each time, as reprotest's own first build
-		# has it: its varied build randomises it.
-		setarch "$(uname -m)" -R sh "$source/.ci/build-facts.sh" >"$shared/control.facts"
-		setarch "$(uname -m)" -R bash tools/release.sh
-	) </dev/null >"$shared/release.log" 2>&1; then
-		: >"$shared/release.failed"
-		tail -n 60 "$shared/release.log" >&2
-		die "tools/release.sh failed (the end of its log above)"
-	fi
+	: >"$shared/release.log"
+	release_step "the commit cannot be cloned into $release_tree" clone_commit "$release_tree"
+	release_step "the clone has a dist/ already" mkdir "$release_tree/dist"
+	release_step "no file can be left in dist/" touch "$release_tree/dist/matrix-max_0.9.0_amd64.deb"
+	release_step "the default preset does not configure" \
+		env -C "$release_tree" cmake --preset default -DCMAKE_CXX_FLAGS=-DMATRIX_MAX_STRAY_FLAG
+	# With the address space laid out the same each time, as reprotest's own first build has
+	# it: its varied build randomises it.
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	release_step "the build's facts cannot be gathered" env -C "$release_tree" -u SOURCE_DATE_EPOCH \
+		setarch "$machine" -R sh -c 'sh "$1" >"$2"' build-facts "$source/.ci/build-facts.sh" "$shared/control.facts"
+	release_step "tools/release.sh failed" \
+		env -C "$release_tree" -u SOURCE_DATE_EPOCH setarch "$machine" -R bash tools/release.sh
 	: >"$shared/release.made"
 	echo "$check: made the release in $((SECONDS - start)) s"
+}
+
+# release_step REASON COMMAND...: COMMAND, a step of the release, with no standard input and
+# its output in the release's log. Where it fails, the release is marked failed, what the log
+# says of the failure is shown, and the check fails with REASON.
+release_step() {
+	local reason=$1
+	shift
+	printf '%s: %s\n' "$check" "$*" >>"$shared/release.log"
+	"$@" </dev/null >>"$shared/release.log" 2>&1 && return
+	: >"$shared/release.failed"
+	show_failures "$shared/release.log"
+	die "$reason (the log: $shared/release.log)"
 }
 
 # require_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
@@ -131,9 +177,12 @@ require_files() {
 }
 
 # clone_commit DIR: a clone of the commit under test in DIR, detached at it.
+# False where either step fails, wherever it is called from.
 clone_commit() {
-	git clone -q "$source" "$1"
-	git -C "$1" checkout -q --detach "$(git -C "$source" rev-parse HEAD)"
+	local commit
+	commit=$(git -C "$source" rev-parse HEAD) &&
+		git clone -q "$source" "$1" &&
+		git -C "$1" checkout -q --detach "$commit"
 }
 
 # The shell blocks of a Markdown document that CI runs are found by name: each opens with a
@@ -222,6 +271,13 @@ in_chroot() {
 	' in_chroot "$@"
 }
 
+# workflow_architectures PREFIX: the Debian architectures of the workflow presets PREFIX-ARCH
+# (linux-arm64, portable-armel, ...), one a line, sorted: those that the release has a package
+# of that kind for.
+workflow_architectures() {
+	bash "$source/tools/presets.sh" workflow "$1-*" | sed "s/^$1-//" | LC_ALL=C sort
+}
+
 # project_version: the version that CMakeLists.txt gives the project.
 project_version() {
 	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
@@ -282,20 +338,58 @@ minbase_root() {
 
 # qemu-user-static's handlers in binfmt_misc, for the checks that run another machine's
 # programs in a root of its own: registered where the machine lacks them, and removed again.
-# While they are registered, a program built for the wrong machine runs, emulated, instead of
-# failing, so a check registers them for no longer than it needs them, and the cross workflows'
-# tests, which count on that failure, do not run meanwhile. A check that registers them calls
-# binfmt_restore when it ends (at_exit) and compares binfmt_state with what it found.
+# binfmt_misc is the machine's, shared by every process on it: a check that registers handlers
+# holds the machine-wide lock $binfmt_lock (flock) from before it looks at what it finds until
+# it has put that back, so that a second run waits for it instead of seeing, or removing, the
+# first one's handlers. The tests of the cross workflows run their programs under qemu-user
+# themselves, and pass with every handler of qemu-user-static registered, as Debian's package
+# registers them at boot.
 #
-# The handlers that the check registered, and whether it mounted the file system, so that
-# binfmt_restore undoes exactly that.
+# A check calls binfmt_begin first, then binfmt_register for each program,
+# binfmt_require_registered once all are, and binfmt_restored when it is done with them.
 binfmt=/proc/sys/fs/binfmt_misc
+binfmt_lock=/run/lock/matrix_max-binfmt.lock
+# The handlers that the check registered, whether it mounted the file system, so that
+# binfmt_restore undoes exactly that, and the descriptor of the lock while it holds it.
 registered_here=()
 mounted_here=false
+binfmt_lock_fd=
 
-# binfmt_state: whether binfmt_misc is mounted, and each of its files with what it holds. The
-# handlers outlive an unmount, so they are read through a mount of its own, in a mount
-# namespace of its own, where binfmt_misc is not mounted.
+# binfmt_begin: the lock taken, waiting for it where another holds it; what binfmt_misc holds,
+# as binfmt_state and binfmt_handlers give it, kept in $binfmt_found and
+# $scratch/handlers.found; and binfmt_restore, then the lock's release, when the check ends.
+binfmt_begin() {
+	mkdir -p "${binfmt_lock%/*}"
+	exec {binfmt_lock_fd}>>"$binfmt_lock"
+	if ! flock --nonblock "$binfmt_lock_fd"; then
+		echo "$check: waiting for $binfmt_lock, held by another run that has handlers registered"
+		flock "$binfmt_lock_fd"
+	fi
+	echo "$check: holding $binfmt_lock"
+	at_exit binfmt_unlock
+	binfmt_found=$(binfmt_state)
+	binfmt_handlers >"$scratch/handlers.found"
+	at_exit binfmt_restore
+}
+
+# binfmt_unlock: the lock released, where the check holds it.
+binfmt_unlock() {
+	[ -n "$binfmt_lock_fd" ] || return 0
+	flock --unlock "$binfmt_lock_fd"
+	exec {binfmt_lock_fd}>&-
+	binfmt_lock_fd=
+}
+
+# binfmt_read SCRIPT: sh -e runs SCRIPT with $1 the folder of binfmt_misc, mounted. The handlers
+# outlive an unmount, so they are read through a mount of its own, in a mount namespace of its
+# own, where binfmt_misc is not mounted.
+binfmt_read() {
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	in_mount_namespace sh -ec 'mountpoint -q "$1" || mount -t binfmt_misc binfmt_misc "$1"
+		'"$1" binfmt_read "$binfmt"
+}
+
+# binfmt_state: whether binfmt_misc is mounted, and each of its files with what it holds.
 binfmt_state() {
 	if mountpoint -q "$binfmt"; then
 		echo mounted
@@ -303,12 +397,40 @@ binfmt_state() {
 		echo "not mounted"
 	fi
 	# shellcheck disable=SC2016 # expanded by the inner shell
-	in_mount_namespace sh -ec '
-		mountpoint -q "$1" || mount -t binfmt_misc binfmt_misc "$1"
-		for file in "$1"/*; do
-			[ "${file##*/}" = register ] || printf "%s:\n%s\n" "${file##*/}" "$(cat "$file")"
-		done
-	' binfmt_state "$binfmt"
+	binfmt_read 'for file in "$1"/*; do
+		[ "${file##*/}" = register ] || printf "%s:\n%s\n" "${file##*/}" "$(cat "$file")"
+	done'
+}
+
+# binfmt_handlers: the names of the handlers registered, one a line, sorted.
+binfmt_handlers() {
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	binfmt_read 'ls "$1"' | awk '$0 != "register" && $0 != "status"' | LC_ALL=C sort
+}
+
+# binfmt_needs ARCH PROGRAM: the name of the qemu-user handler that PROGRAM, of the Debian
+# architecture ARCH, needs in order to run here, or nothing for an x86 one, which runs as it
+# is. The program's ELF header must be that of ARCH's row of cmake/architectures.txt
+# (tests/build/elf_machine.sh), whose column qemu names the handler.
+binfmt_needs() {
+	sh "$source/tests/build/elf_machine.sh" readelf "$2" "$1" >&2 ||
+		die "$2 is not a program of $1 (the line above)"
+	awk -v arch="$1" '!/^#/ && $1 == arch && $10 == "no" { print $4 }' "$source/cmake/architectures.txt"
+}
+
+# binfmt_require_registered HANDLER...: each handler named is registered now, and the handlers
+# that the check registered, those registered now less those that it found, are exactly those
+# of them that it did not find: no other.
+binfmt_require_registered() {
+	printf '%s\n' "$@" | awk NF | LC_ALL=C sort -u >"$scratch/handlers.needed"
+	binfmt_handlers >"$scratch/handlers.now"
+	LC_ALL=C comm -23 "$scratch/handlers.needed" "$scratch/handlers.now" >"$scratch/handlers.missing"
+	[ ! -s "$scratch/handlers.missing" ] ||
+		die "the programs need handlers that are not registered: $(paste -sd ' ' "$scratch/handlers.missing")"
+	LC_ALL=C comm -23 "$scratch/handlers.needed" "$scratch/handlers.found" >"$scratch/handlers.expected"
+	LC_ALL=C comm -13 "$scratch/handlers.found" "$scratch/handlers.now" >"$scratch/handlers.added"
+	require_same "$scratch/handlers.expected" "$scratch/handlers.added"
+	echo "$check: registered the handlers that the programs need, and no other: $(paste -sd ' ' "$scratch/handlers.added")"
 }
 
 # handler_takes CONF HEADER: the binfmt_misc handler that qemu's file CONF registers takes a
@@ -365,13 +487,14 @@ binfmt_restore() {
 	fi
 }
 
-# binfmt_restored FOUND: binfmt_restore, and binfmt_misc then as FOUND has it, what
-# binfmt_state said before the check registered anything; the check fails where it is not.
+# binfmt_restored: binfmt_restore, and binfmt_misc then as binfmt_begin found it, or the check
+# fails; then the lock released.
 binfmt_restored() {
 	binfmt_restore
-	[ "$(binfmt_state)" = "$1" ] ||
-		die "binfmt_misc is not as the check found it:" "$(diff <(echo "$1") <(binfmt_state) || :)"
+	[ "$(binfmt_state)" = "$binfmt_found" ] ||
+		die "binfmt_misc is not as the check found it:" "$(diff <(echo "$binfmt_found") <(binfmt_state) || :)"
 	echo "$check: binfmt_misc is as it was"
+	binfmt_unlock
 }
 
 # Roots of Debian systems, SUITE-ARCH (bookworm-arm64, say), made by mmdebstrap from this
