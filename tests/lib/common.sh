@@ -205,6 +205,12 @@ expect_quiet_stderr() {
 	[ ! -s err ] || fail "unexpected output on stderr: $(cat err)"
 }
 
+# How long, in seconds, a case waits for what is sure to come where the program is right: a
+# prompt, a screen, the program's end once it has its key. A loaded machine may hold that up
+# for long (two busy cores, Wine's first start in a new prefix, an emulator), and only a case
+# that fails waits it out.
+patience=120
+
 # wait_until SECONDS COMMAND...: true as soon as COMMAND is, false if it is not within SECONDS.
 wait_until() {
 	deadline=$(($(date +%s) + $1))
