@@ -51,9 +51,9 @@ case_key() {
 	expect_quiet_stderr
 }
 
-# prompt_in FILE: the interpreter's PAUSE prompt is in FILE.
+# prompt_in FILE: the interpreter's PAUSE prompt is in FILE, which may not be there yet.
 prompt_in() {
-	grep -q 'Press any key' "$1"
+	grep -qs 'Press any key' "$1"
 }
 
 case_waits_at_pause() {
@@ -66,8 +66,11 @@ case_waits_at_pause() {
 	launch <keyboard >out 2>err 5>&- &
 	pid=$!
 	# shellcheck disable=SC2016 # evaluated by wait_until
-	wait_until "$patience" eval 'prompt_in out || ! kill -0 "$pid" 2>/dev/null' ||
+	if ! wait_until "$patience" eval 'prompt_in out || ! kill -0 "$pid" 2>/dev/null'; then
+		# The key, so that a program that waits all the same does not outlive the case.
+		printf 'x' >&5
 		fail "no PAUSE prompt within $patience seconds: $(cat out err)"
+	fi
 	sleep 2
 	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed: $(cat out err)"
 	printf 'x' >&5
