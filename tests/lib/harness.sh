@@ -50,7 +50,7 @@ case_input() {
 }
 
 read_input() {
-	timeout 5 cat
+	timeout "$patience" cat
 }
 
 # count_row FIRST REST: the row's two arguments, as a line of the file $ran.
