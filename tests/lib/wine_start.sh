@@ -3,10 +3,10 @@
 # where it is new, and a wineserver with Wine's own processes (services.exe, explorer.exe and
 # the rest) that stay up for every test, until wine.stop ends them. A server that a program
 # started ends soon after the last program has; a test that starts after that starts Wine
-# afresh, waits for wineboot, and has Wine's own processes started with its stderr, where
-# they write for as long as they run, while the test and the tests after it check theirs.
-# ctest waits for a test until the processes that hold its pipe end, so the first case after
-# a test whose own stderr is that pipe (wine.start, unit) was always such a test.
+# afresh, waits for wineboot, and has Wine's own processes started with its stderr, which
+# the test checks while they write there. ctest waits for a test until every process that
+# holds its pipe has ended, so the first case after a test whose stderr is that pipe
+# (wine.start, unit) was always such a test.
 #
 # usage: wine_start.sh WINESERVER WINEBOOT FOLDER
 # FOLDER, made anew, is the session's: its XDG_RUNTIME_DIR (desktop_session), and wine.log,
