@@ -199,7 +199,8 @@ case_terminal() {
 	# in bash's.
 	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
 	start_in_terminal env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program"
-	wait_until 60 terminal_command_ended || fail "the program still runs after 60 seconds"
+	wait_until "$patience" terminal_command_ended ||
+		fail "the program still runs after $patience seconds"
 	expect_report_on_screen "$report" 'sh: (1: PAUSE: not found|line 1: PAUSE: command not found)'
 	status=$(terminal_status)
 	expect_status 127
@@ -225,13 +226,13 @@ case_typed_ahead() {
 	terminal send-keys -l 'typed ahead' || fail "tmux cannot type in the terminal"
 	terminal send-keys Enter || fail "tmux cannot type in the terminal"
 	# shellcheck disable=SC2016 # evaluated by wait_until
-	wait_until 10 eval 'screen | grep -qx "typed ahead"' ||
-		fail "the line typed is not on the screen: $(screen)"
+	wait_until "$patience" eval 'screen | grep -qx "typed ahead"' ||
+		fail "the line typed is not on the screen within $patience seconds: $(screen)"
 	touch go
-	wait_until 60 report_on_screen ||
-		fail "no report on the screen within 60 seconds: $(screen)"
-	wait_until 10 terminal_command_ended ||
-		fail "PAUSE has read no line 10 seconds after the report: the line typed ahead is lost"
+	wait_until "$patience" report_on_screen ||
+		fail "no report on the screen within $patience seconds: $(screen)"
+	wait_until "$patience" terminal_command_ended ||
+		fail "PAUSE has read no line $patience seconds after the report: the line typed ahead is lost"
 	status=$(terminal_status)
 	expect_status 0
 	printf 'typed ahead\n' >expected

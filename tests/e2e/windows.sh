@@ -51,21 +51,33 @@ case_key() {
 	expect_quiet_stderr
 }
 
+# prompt_in FILE: the interpreter's PAUSE prompt is in FILE, which may not be there yet.
+prompt_in() {
+	grep -qs 'Press any key' "$1"
+}
+
 case_waits_at_pause() {
-	# Until a key comes, the program waits at PAUSE.
+	# Until a key comes, the program waits at PAUSE: it shows the prompt, and 2 seconds later
+	# it still runs.
 	# The pipe is open both ways here before the program starts, so that its opening for the
 	# program does not wait for a writer, nor this one for a reader.
 	mkfifo keyboard
 	exec 5<>keyboard
 	launch <keyboard >out 2>err 5>&- &
 	pid=$!
+	# shellcheck disable=SC2016 # evaluated by wait_until
+	if ! wait_until "$patience" eval 'prompt_in out || ! kill -0 "$pid" 2>/dev/null'; then
+		# The key, so that a program that waits all the same does not outlive the case.
+		printf 'x' >&5
+		fail "no PAUSE prompt within $patience seconds: $(cat out err)"
+	fi
 	sleep 2
-	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed"
+	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed: $(cat out err)"
 	printf 'x' >&5
 	# shellcheck disable=SC2016 # evaluated by wait_until
-	if ! wait_until 10 eval '! kill -0 "$pid" 2>/dev/null'; then
+	if ! wait_until "$patience" eval '! kill -0 "$pid" 2>/dev/null'; then
 		kill "$pid"
-		fail "the program still waits 10 seconds after a key"
+		fail "the program still waits $patience seconds after a key"
 	fi
 	wait "$pid" || fail "exit_code could not run the program: $(cat err)"
 	exec 5>&-
@@ -140,13 +152,14 @@ case_terminal() {
 	# prompt; the program then waits for one key, with no Enter, and exits 0.
 	start_in_terminal "$wine" "$program"
 	# shellcheck disable=SC2016 # evaluated by wait_until
-	wait_until 120 eval 'screen | grep -q "Press any key"' ||
-		fail "no PAUSE prompt on the screen within 120 seconds: $(screen)"
+	wait_until "$patience" eval 'screen | grep -q "Press any key"' ||
+		fail "no PAUSE prompt on the screen within $patience seconds: $(screen)"
 	expect_report_on_screen "$report" 'Press any key.*'
 	sleep 2
 	! terminal_command_ended || fail "the program did not wait at PAUSE"
 	terminal send-keys x
-	wait_until 10 terminal_command_ended || fail "the program still waits 10 seconds after a key"
+	wait_until "$patience" terminal_command_ended ||
+		fail "the program still waits $patience seconds after a key"
 	status=$(terminal_status)
 	expect_status 0
 }

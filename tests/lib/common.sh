@@ -194,9 +194,22 @@ expect_report_and_prompt() {
 	grep -q 'Press any key' prompt || fail "no PAUSE prompt in $2"
 }
 
+# expect_said FILE TEXT: FILE says TEXT, on whatever lines its words fall. CMake wraps a long
+# message at a blank and indents the lines after it, and where it wraps depends on the paths
+# the message names: each line end and run of blanks is read as one blank.
+expect_said() {
+	tr -s '\n ' '  ' <"$1" | grep -qF -- "$2" || fail "$1 does not say '$2': $(cat "$1")"
+}
+
 expect_quiet_stderr() {
 	[ ! -s err ] || fail "unexpected output on stderr: $(cat err)"
 }
+
+# How long, in seconds, a case waits for what is sure to come where the program is right: a
+# prompt, a screen, the program's end once it has its key. A loaded machine may hold that up
+# for long (two busy cores, Wine's first start in a new prefix, an emulator), and only a case
+# that fails waits it out.
+patience=120
 
 # wait_until SECONDS COMMAND...: true as soon as COMMAND is, false if it is not within SECONDS.
 wait_until() {

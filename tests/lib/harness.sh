@@ -50,7 +50,7 @@ case_input() {
 }
 
 read_input() {
-	timeout 5 cat
+	timeout "$patience" cat
 }
 
 # count_row FIRST REST: the row's two arguments, as a line of the file $ran.
@@ -158,6 +158,33 @@ case_ends() {
 		fail 1 ^FAIL (probe): stopped here
 		usage 2 ^usage: probe.sh CASE ARG$
 	ROWS
+}
+
+probe_said() {
+	expect_said "$said_file" "$said"
+}
+
+case_said() {
+	# expect_said finds a text in a message however it is wrapped, at any one of its blanks,
+	# the line after the wrap indented as CMake indents it; and fails where one word differs.
+	said='archive.deb: its members end at byte 202, but it has 199'
+	said_file=$work/said
+	blanks=$(printf '%s' "$said" | tr -cd ' ' | wc -c)
+	at=1
+	while [ "$at" -le "$blanks" ]; do
+		row="wrapped at blank $at"
+		{
+			printf 'CMake Error at modes.cmake:35 (message):\n  '
+			printf '%s\n' "$said" | sed "s/ /\\n  /$at"
+		} >"$said_file"
+		probe probe_said
+		[ "$probe_status" -eq 0 ] || fail "the text was not found: $(cat probe.err)"
+		at=$((at + 1))
+	done
+	row='one word differs'
+	printf '  %s\n' "$said" | sed 's/199$/198/' >"$said_file"
+	probe probe_said
+	expect_probe_failure "$said_file does not say '$said'"
 }
 
 # shellcheck disable=SC2031 # this script's case name, which the probes leave as it was

@@ -1,6 +1,6 @@
 # Wine, which runs the Windows tests, in a prefix of this build tree's own. The prefix is made
-# once and kept; its wineserver is stopped when the tests are done, so that no process is left
-# running.
+# once and kept; its wineserver, started before the tests, is stopped when they are done, so
+# that no process is left running.
 find_program(WINE wine)
 if(NOT WINE)
   message(FATAL_ERROR "The Windows tests run under Wine, and no wine was found on PATH. "
@@ -23,7 +23,10 @@ set(MATRIX_MAX_WINE_ENVIRONMENT
 # own; the test scripts make theirs themselves.
 set(MATRIX_MAX_DESKTOP_SESSION sh ${CMAKE_CURRENT_LIST_DIR}/desktop_session.sh)
 
-add_test(NAME wine.start COMMAND ${MATRIX_MAX_DESKTOP_SESSION} ${WINEBOOT} --init)
+# wine.start leaves the server up for the tests, with Wine's own processes, and wine.stop ends
+# them; their session's folder, with what they wrote in wine.log, is kept in the build tree.
+add_test(NAME wine.start COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/wine_start.sh ${WINESERVER} ${WINEBOOT}
+                                 ${CMAKE_BINARY_DIR}/wine-session)
 add_test(NAME wine.stop COMMAND sh -c "\"$0\" --kill; \"$0\" --wait" ${WINESERVER})
 set_property(TEST wine.start wine.stop PROPERTY ENVIRONMENT ${MATRIX_MAX_WINE_ENVIRONMENT})
 set_property(TEST wine.start wine.stop PROPERTY LABELS wine)

@@ -57,11 +57,12 @@ case_odd_sizes() {
 case_truncated() {
 	# The last member cut short, as a package whose writing was stopped would be.
 	archive
-	head -c "$(($(wc -c <archive.deb) - 3))" archive.deb >cut.deb || fail "cannot cut archive.deb short"
+	size=$(wc -c <archive.deb)
+	head -c "$((size - 3))" archive.deb >cut.deb || fail "cannot cut archive.deb short"
 	mv cut.deb archive.deb || fail "cannot replace archive.deb"
 	set_modes
 	[ "$status" -ne 0 ] || fail "the script took an archive cut short"
-	grep -q 'its members end at byte' err || fail "the script did not say where the members end: $(cat err)"
+	expect_said err "$work/archive.deb: its members end at byte $size, but it has $((size - 3))"
 }
 
 "case_$case_name"
