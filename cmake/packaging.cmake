@@ -75,7 +75,12 @@ else()
   endforeach()
   add_custom_target(compressed_docs ALL DEPENDS ${compressed})
   install(FILES ${PROJECT_BINARY_DIR}/matrix_max.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
+  # The copyright and the changelog are the .deb's, in Debian's formats and naming the
+  # package's maintainer: a plain install is the program and its manual page, and a
+  # distribution that packages the source ships its own. cpack puts them in the .deb's staging
+  # folder (cmake/cpack-staging.cmake).
+  set(CPACK_MATRIX_MAX_DEB_DOCS ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz)
+  set(CPACK_MATRIX_MAX_DEB_DOC_DIR ${doc_dir})
 
   # cmake --install lists the files it wrote in the build tree, in one file that the next install
   # overwrites, whatever its prefix, and that a user cannot overwrite once root has installed
