@@ -171,4 +171,69 @@ packaging/windows/README.txt|After the key the program exits $key.
 packaging/windows/README.txt|it exits $signed, which is $unsigned as an unsigned exit code."
 }
 
+# folders: every folder that holds files of the source, one a line, each ending in /, with every
+# folder above it: those of the files that git tracks, in a git work tree; elsewhere (the source
+# archive, say) those of every file but the ones in the folders that .gitignore leaves out.
+folders() {
+	if [ "$(git -C "$top" -c safe.directory="$top" rev-parse --show-toplevel 2>/dev/null)" = \
+		"$(cd "$top" && pwd -P)" ]; then
+		git -C "$top" -c safe.directory="$top" ls-files
+	else
+		ignored=$(sed -n 's|^/\([^/*]*\)/$|\1|p' "$top/.gitignore" | tr '\n' ' ')
+		(cd "$top" && find . -type f -printf '%P\n') | while read -r file; do
+			for folder in .git $ignored; do
+				case $file in "$folder"/*) continue 2 ;; esac
+			done
+			printf '%s\n' "$file"
+		done
+	fi | awk -F/ '{ path = ""; for (i = 1; i < NF; i++) { path = path $i "/"; print path } }' |
+		LC_ALL=C sort -u
+}
+
+case_tree_map() {
+	# CONTRIBUTING's map of the tree names every folder that holds files, and no other.
+	folders >tree || fail "cannot list the source's folders"
+	[ -s tree ] || fail "no folder holds a file of $top"
+	sed -n '/^## Map of the tree$/,/^## [^M]/s/^| `\([^`]*\/\)` |.*/\1/p' "$top/CONTRIBUTING.md" |
+		LC_ALL=C sort >map
+	[ -s map ] || fail "CONTRIBUTING.md has no map of the tree (## Map of the tree)"
+	expect_same tree map "the folders of the tree, as CONTRIBUTING.md's map of the tree names them"
+}
+
+# dist_names: the kinds of file that tools/release.sh puts in dist/, one a line, as extended
+# regular expressions that RELEASING.md's account of dist/ must match: the packages it gathers
+# from the build trees, the source archive and the checksums, each with <version> for the
+# version and a word for each *; then each kind of workflow that it runs, quoted, its * given as
+# a word (NAME-ARCH, say).
+dist_names() {
+	release=$top/tools/release.sh
+	{
+		grep -o -- '-name "[^"]*"' "$release" | sed 's/^-name "\(.*\)"$/\1/'
+		archive=$(sed -n 's/^archive=\([^ ]*\)$/\1/p' "$release")
+		sed -n "s|.*\"dist/\\\$archive\\([^\"]*\\)\".*|$archive\\1|p" "$release"
+		sed -n 's|.*>dist/\([A-Za-z0-9_.]*\)$|\1|p' "$release"
+	} | sed -e 's/\${version}/<version>/g; s/\$version/<version>/g; s/\./\\./g' \
+		-e 's/\*/[^ `]+/g'
+	sed -n 's/^.*for glob in \(.*\); do$/\1/p' "$release" | tr -d "'" | tr ' ' '\n' |
+		sed -e 's/\*/[A-Za-z0-9*]+/g' -e 's/.*/`&`/'
+}
+
+case_release_files() {
+	# RELEASING.md's account of dist/ names every kind of file that the release makes, and every
+	# kind of workflow that makes them.
+	need_file "$top/tools/release.sh"
+	need_file "$top/RELEASING.md"
+	dist_names >names || fail "cannot read tools/release.sh"
+	grep -q '<version>\\\.tar' names || fail "tools/release.sh gives no source archive here: $(cat names)"
+	grep -q 'SHA256SUMS' names || fail "tools/release.sh gives no checksums here: $(cat names)"
+	grep -q '^`deb`$' names || fail "tools/release.sh gives no workflows here: $(cat names)"
+	sed -n '/^## [0-9]*\. What `dist\/` holds$/,/^## [0-9]*\. [^W]/p' "$top/RELEASING.md" >account
+	[ -s account ] || fail "RELEASING.md has no account of dist/ (## N. What \`dist/\` holds)"
+	while read -r name; do
+		row=$name
+		grep -qE -- "$name" account || fail "RELEASING.md's account of dist/ names no $name"
+	done <names
+	row=
+}
+
 "case_$case_name"
