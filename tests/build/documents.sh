@@ -190,6 +190,7 @@ folders() {
 		LC_ALL=C sort -u
 }
 
+# shellcheck disable=SC2016 # the backquotes and $ are the documents' own, matched as written
 case_tree_map() {
 	# CONTRIBUTING's map of the tree names every folder that holds files, and no other.
 	folders >tree || fail "cannot list the source's folders"
@@ -205,6 +206,7 @@ case_tree_map() {
 # from the build trees, the source archive and the checksums, each with <version> for the
 # version and a word for each *; then each kind of workflow that it runs, quoted, its * given as
 # a word (NAME-ARCH, say).
+# shellcheck disable=SC2016 # the backquotes and $ are the documents' own, matched as written
 dist_names() {
 	release=$top/tools/release.sh
 	{
@@ -218,6 +220,7 @@ dist_names() {
 		sed -e 's/\*/[A-Za-z0-9*]+/g' -e 's/.*/`&`/'
 }
 
+# shellcheck disable=SC2016 # the backquotes and $ are the documents' own, matched as written
 case_release_files() {
 	# RELEASING.md's account of dist/ names every kind of file that the release makes, and every
 	# kind of workflow that makes them.
