@@ -1,7 +1,9 @@
 #!/bin/sh
 # The documents state what the tests measure: the report's sample and size from the expected
 # report, and the exit statuses from the end-to-end cases that check them. Each fact is taken from the
-# tests, never written here, and each document must say it as the tests have it.
+# tests, never written here, and each document must say it as the tests have it. And the
+# documents describe the tree as it is: CONTRIBUTING's map names the folders that hold files,
+# and RELEASING's account of dist/ the kinds of file that tools/release.sh makes.
 #
 # usage: documents.sh CASE SOURCE_DIR
 #        documents.sh --list
@@ -229,6 +231,7 @@ case_release_files() {
 	dist_names >names || fail "cannot read tools/release.sh"
 	grep -q '<version>\\\.tar' names || fail "tools/release.sh gives no source archive here: $(cat names)"
 	grep -q 'SHA256SUMS' names || fail "tools/release.sh gives no checksums here: $(cat names)"
+	grep -q '\\\.deb$' names || fail "tools/release.sh gives no .deb here: $(cat names)"
 	grep -q '^`deb`$' names || fail "tools/release.sh gives no workflows here: $(cat names)"
 	sed -n '/^## [0-9]*\. What `dist\/` holds$/,/^## [0-9]*\. [^W]/p' "$top/RELEASING.md" >account
 	[ -s account ] || fail "RELEASING.md has no account of dist/ (## N. What \`dist/\` holds)"
