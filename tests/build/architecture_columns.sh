@@ -1,0 +1,140 @@
+#!/bin/sh
+# Checks that the table of the architectures, cmake/architectures.txt, is read by the names of
+# its columns: with a column added at the front of it, or after the column order, each reader
+# gives what it gives from the table as it is, byte for byte, and fails as it fails. The
+# readers: the presets that tools/architectures.sh writes, tools/setup.sh's cross lane, the
+# shell's reader (tools/architecture.sh) and the verdicts of elf_machine.sh, which go through
+# it, and CMake's (cmake/architectures.cmake), with the toolchain file of every cross build.
+#
+# usage: architecture_columns.sh CASE SOURCE_DIR
+set -u
+usage='architecture_columns.sh CASE SOURCE_DIR'
+
+# shellcheck source=tests/lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+take_case 2 "$@"
+top=$(absolute "$2")
+need_file "$top/cmake/architectures.txt"
+need_file "$top/tools/architecture.sh"
+begin_case
+
+# widen AFTER: the table, on standard output, with a column "added" after the column AFTER,
+# or at the front where AFTER is -, whose value is x in every row.
+widen() {
+	awk -v after="$1" '
+		# spread VALUES COUNT VALUE: the COUNT values, with VALUE where the column goes.
+		function spread(values, count, value, line, i) {
+			line = at ? "" : value
+			for (i = 1; i <= count; i++) {
+				line = line (line == "" ? "" : " ") values[i]
+				if (i == at)
+					line = line " " value
+			}
+			return line
+		}
+		/^#/ {
+			if (held != "")
+				print held
+			held = $0
+			next
+		}
+		!NF { next }
+		!header {
+			header = 1
+			sub(/^#[ \t]*/, "", held)
+			count = split(held, names, /[ \t]+/)
+			for (i = 1; i <= count; i++)
+				if (names[i] == after)
+					at = i
+			if (after != "-" && !at) {
+				print "no column " after " in the header row " held > "/dev/stderr"
+				exit 1
+			}
+			print "# " spread(names, count, "added")
+			held = ""
+		}
+		{
+			count = split($0, values, /[ \t]+/)
+			print spread(values, count, "x")
+		}
+	' "$top/cmake/architectures.txt"
+}
+
+# The three tables: as it is, and widened at the front and in the middle.
+cp "$top/cmake/architectures.txt" as_is.txt
+widen - >front.txt || fail "cannot add a column at the front of the table"
+widen order >middle.txt || fail "cannot add a column after the column order"
+for table in front middle; do
+	cmp -s as_is.txt "$table.txt" && fail "the $table table is the table as it is"
+done
+
+# same WHAT COMMAND...: COMMAND, run on each table (MATRIX_MAX_ARCHITECTURES), says on the
+# widened ones what it says on the table as it is: the same output, errors and status. On the
+# table as it is, it must pass and say something.
+same() {
+	what=$1
+	shift
+	for table in as_is front middle; do
+		MATRIX_MAX_ARCHITECTURES=$work/$table.txt
+		export MATRIX_MAX_ARCHITECTURES
+		run "$@"
+		{
+			echo "status $status"
+			cat out
+			echo "errors:"
+			cat err
+		} >"$table.said"
+		if [ "$table" = as_is ]; then
+			[ "$status" -eq 0 ] || fail "$what fails on the table as it is: $(cat err)"
+			[ -s out ] || fail "$what says nothing on the table as it is"
+		else
+			expect_same as_is.said "$table.said" "what $what says on the table as it is"
+		fi
+	done
+	unset MATRIX_MAX_ARCHITECTURES
+}
+
+case_presets() {
+	same "tools/architectures.sh" sh -c 'sh "$1/tools/architectures.sh" presets.json && cat presets.json' sh "$top"
+}
+
+case_setup() {
+	printf '%s\n' ID=debian VERSION_ID=12 VERSION_CODENAME=bookworm >os-release
+	MATRIX_MAX_OS_RELEASE=$work/os-release
+	export MATRIX_MAX_OS_RELEASE
+	same "tools/setup.sh --print cross" bash "$top/tools/setup.sh" --print cross
+}
+
+# The names of the columns of the table as it is, from its header row, split by spaces.
+columns=$(awk '/^#/ { held = $0; next } NF { sub(/^#[ \t]*/, "", held); print held; exit }' as_is.txt)
+[ -n "$columns" ] || fail "no header row in the table"
+
+# Every column of every row, by name, and the rows of each kind.
+case_shell() {
+	# shellcheck disable=SC2086 # the names, one a word
+	set -- $columns
+	for rows in --all --native --cross arm64; do
+		same "tools/architecture.sh $rows" sh "$top/tools/architecture.sh" "$rows" "$@"
+	done
+}
+
+# elf_machine.sh's verdict on this shell's own program, for each architecture: one passes, the
+# others fail, saying what they expected.
+verdicts() {
+	program=$(command -v sh)
+	for arch in $(sh "$top/tools/architecture.sh" --all debian); do
+		sh "$top/tests/build/elf_machine.sh" "$readelf" "$program" "$arch" 2>&1
+		echo "$arch: $?"
+	done
+}
+
+case_elf_machine() {
+	readelf=$(command -v readelf) || skip "no readelf"
+	same "elf_machine.sh" verdicts
+}
+
+case_cmake() {
+	command -v "${CMAKE_COMMAND:-cmake}" >/dev/null || skip "no cmake"
+	same "cmake/architectures.cmake" "${CMAKE_COMMAND:-cmake}" -DSOURCE_DIR="$top" \
+		-DCOLUMNS="$columns" -P "$top/tests/build/architecture_columns.cmake"
+}
