@@ -1,11 +1,8 @@
 # The reader of the table of the Debian architectures, cmake/architectures.txt, for CMake: each
 # column is looked up by its name in the table's header row, the comment just above the rows,
 # so that a column added anywhere changes nothing here (tools/architecture.sh is the shell's).
-# MATRIX_MAX_ARCHITECTURES names another such table, for testing the readers.
-if(NOT DEFINED MATRIX_MAX_ARCHITECTURES)
-  get_filename_component(MATRIX_MAX_ARCHITECTURES ${CMAKE_CURRENT_LIST_DIR}/architectures.txt
-                         ABSOLUTE)
-endif()
+get_filename_component(MATRIX_MAX_ARCHITECTURES ${CMAKE_CURRENT_LIST_DIR}/architectures.txt
+                       ABSOLUTE)
 
 # matrix_max_architecture_rows(HEADER ROWS): in HEADER, the names of the columns; in ROWS, each
 # row with its values split by one space. A row whose values do not match the columns, or a

@@ -8,13 +8,12 @@
 # usage: sh tools/architecture.sh ROWS COLUMN...
 #   ROWS  an architecture (the column debian), --native (the build machine's own: the row
 #         whose column native is yes), --cross (every other) or --all
-# MATRIX_MAX_ARCHITECTURES names another such table, for testing the readers.
 set -eu
 [ $# -ge 2 ] || {
 	echo 'usage: sh tools/architecture.sh ARCH|--native|--cross|--all COLUMN...' >&2
 	exit 2
 }
-table=${MATRIX_MAX_ARCHITECTURES:-$(dirname "$0")/../cmake/architectures.txt}
+table=$(dirname "$0")/../cmake/architectures.txt
 [ -r "$table" ] || {
 	echo "architecture.sh: no table $table" >&2
 	exit 2

@@ -1,9 +1,8 @@
 # What CMake's reader of the table of the architectures gives (architecture_columns.sh): each
 # column named of every row, the rows of each kind, and what the toolchain file of each cross build
-# sets. The table is the one that the environment's MATRIX_MAX_ARCHITECTURES names.
+# sets, read from the table of the source DIR.
 #
 # usage: cmake -DSOURCE_DIR=DIR -DCOLUMNS="NAME..." -P architecture_columns.cmake
-set(MATRIX_MAX_ARCHITECTURES $ENV{MATRIX_MAX_ARCHITECTURES})
 include(${SOURCE_DIR}/cmake/architectures.cmake)
 
 separate_arguments(columns UNIX_COMMAND "${COLUMNS}")

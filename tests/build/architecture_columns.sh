@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks that the table of the architectures, cmake/architectures.txt, is read by the names of
-# its columns: with a column added at the front of it, or after the column order, each reader
-# gives what it gives from the table as it is, byte for byte, and fails as it fails. The
-# readers: the presets that tools/architectures.sh writes, tools/setup.sh's cross lane, the
+# its columns: in a copy of the readers beside a table with a column added at its front, or
+# after the column order, each reader gives what it gives beside the table as it is, byte for
+# byte, and fails as it fails. A reader that reads the table itself, not through the readers
+# of its language, reads the widened table too. The readers: the presets that tools/architectures.sh writes, tools/setup.sh's cross lane, the
 # shell's reader (tools/architecture.sh) and the verdicts of elf_machine.sh, which go through
 # it, and CMake's (cmake/architectures.cmake), with the toolchain file of every cross build.
 #
@@ -60,23 +61,29 @@ widen() {
 	' "$top/cmake/architectures.txt"
 }
 
-# The three tables: as it is, and widened at the front and in the middle.
+# The three copies of the readers: beside the table as it is, and beside it widened at the
+# front and in the middle.
+for tree in as_is front middle; do
+	mkdir -p "$tree/tests/build" || fail "cannot make $tree"
+	cp -R "$top/tools" "$top/cmake" "$tree" || fail "cannot copy the readers to $tree"
+	cp "$top/tests/build/elf_machine.sh" "$tree/tests/build" || fail "cannot copy elf_machine.sh"
+done
 cp "$top/cmake/architectures.txt" as_is.txt
-widen - >front.txt || fail "cannot add a column at the front of the table"
-widen order >middle.txt || fail "cannot add a column after the column order"
-for table in front middle; do
-	cmp -s as_is.txt "$table.txt" && fail "the $table table is the table as it is"
+widen - >front/cmake/architectures.txt || fail "cannot add a column at the front of the table"
+widen order >middle/cmake/architectures.txt || fail "cannot add a column after the column order"
+for tree in front middle; do
+	cmp -s as_is.txt "$tree/cmake/architectures.txt" && fail "the $tree table is the table as it is"
 done
 
-# same WHAT COMMAND...: COMMAND, run on each table (MATRIX_MAX_ARCHITECTURES), says on the
-# widened ones what it says on the table as it is: the same output, errors and status. On the
-# table as it is, it must pass and say something.
+# same WHAT COMMAND...: COMMAND, run in each copy of the readers, whose folder is then in
+# tree, says beside the widened tables what it says beside the table as it is: the same output,
+# errors and status. Beside the table as it is, it must pass and say something.
 same() {
 	what=$1
 	shift
 	for table in as_is front middle; do
-		MATRIX_MAX_ARCHITECTURES=$work/$table.txt
-		export MATRIX_MAX_ARCHITECTURES
+		tree=$work/$table
+		export tree
 		run "$@"
 		{
 			echo "status $status"
@@ -91,18 +98,17 @@ same() {
 			expect_same as_is.said "$table.said" "what $what says on the table as it is"
 		fi
 	done
-	unset MATRIX_MAX_ARCHITECTURES
 }
 
 case_presets() {
-	same "tools/architectures.sh" sh -c 'sh "$1/tools/architectures.sh" presets.json && cat presets.json' sh "$top"
+	same "tools/architectures.sh" sh -c 'sh "$tree/tools/architectures.sh" presets.json && cat presets.json'
 }
 
 case_setup() {
 	printf '%s\n' ID=debian VERSION_ID=12 VERSION_CODENAME=bookworm >os-release
 	MATRIX_MAX_OS_RELEASE=$work/os-release
 	export MATRIX_MAX_OS_RELEASE
-	same "tools/setup.sh --print cross" bash "$top/tools/setup.sh" --print cross
+	same "tools/setup.sh --print cross" sh -c 'bash "$tree/tools/setup.sh" --print cross'
 }
 
 # The names of the columns of the table as it is, from its header row, split by spaces.
@@ -114,7 +120,7 @@ case_shell() {
 	# shellcheck disable=SC2086 # the names, one a word
 	set -- $columns
 	for rows in --all --native --cross arm64; do
-		same "tools/architecture.sh $rows" sh "$top/tools/architecture.sh" "$rows" "$@"
+		same "tools/architecture.sh $rows" sh -c 'sh "$tree/tools/architecture.sh" "$@"' sh "$rows" "$@"
 	done
 }
 
@@ -123,7 +129,7 @@ case_shell() {
 verdicts() {
 	program=$(command -v sh)
 	for arch in $(sh "$top/tools/architecture.sh" --all debian); do
-		sh "$top/tests/build/elf_machine.sh" "$readelf" "$program" "$arch" 2>&1
+		sh "$tree/tests/build/elf_machine.sh" "$readelf" "$program" "$arch" 2>&1
 		echo "$arch: $?"
 	done
 }
@@ -135,6 +141,6 @@ case_elf_machine() {
 
 case_cmake() {
 	command -v "${CMAKE_COMMAND:-cmake}" >/dev/null || skip "no cmake"
-	same "cmake/architectures.cmake" "${CMAKE_COMMAND:-cmake}" -DSOURCE_DIR="$top" \
-		-DCOLUMNS="$columns" -P "$top/tests/build/architecture_columns.cmake"
+	same "cmake/architectures.cmake" sh -c '"$1" -DSOURCE_DIR="$tree" -DCOLUMNS="$2" -P "$3"' sh \
+		"${CMAKE_COMMAND:-cmake}" "$columns" "$top/tests/build/architecture_columns.cmake"
 }
