@@ -3,6 +3,7 @@
 # sets, read from the table of the source DIR.
 #
 # usage: cmake -DSOURCE_DIR=DIR -DCOLUMNS="NAME..." -P architecture_columns.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/cmake/architectures.cmake)
 
 separate_arguments(columns UNIX_COMMAND "${COLUMNS}")

@@ -75,6 +75,11 @@ for tree in front middle; do
 	cmp -s as_is.txt "$tree/cmake/architectures.txt" && fail "the $tree table is the table as it is"
 done
 
+# launch COMMAND...: what run runs, here a reader's command as it is.
+launch() {
+	"$@"
+}
+
 # same WHAT COMMAND...: COMMAND, run in each copy of the readers, whose folder is then in
 # tree, says beside the widened tables what it says beside the table as it is: the same output,
 # errors and status. Beside the table as it is, it must pass and say something.
@@ -144,3 +149,5 @@ case_cmake() {
 	same "cmake/architectures.cmake" sh -c '"$1" -DSOURCE_DIR="$tree" -DCOLUMNS="$2" -P "$3"' sh \
 		"${CMAKE_COMMAND:-cmake}" "$columns" "$top/tests/build/architecture_columns.cmake"
 }
+
+"case_$case_name"
