@@ -88,7 +88,6 @@ same() {
 	shift
 	for table in as_is front middle; do
 		tree=$work/$table
-		export tree
 		run "$@"
 		{
 			echo "status $status"
@@ -105,15 +104,30 @@ same() {
 	done
 }
 
+# Each reader, run in the copy in tree.
+presets_written() {
+	sh "$tree/tools/architectures.sh" presets.json && cat presets.json
+}
+cross_lane() {
+	bash "$tree/tools/setup.sh" --print cross
+}
+shell_reader() {
+	sh "$tree/tools/architecture.sh" "$@"
+}
+cmake_reader() {
+	"${CMAKE_COMMAND:-cmake}" -DSOURCE_DIR="$tree" -DCOLUMNS="$columns" \
+		-P "$top/tests/build/architecture_columns.cmake"
+}
+
 case_presets() {
-	same "tools/architectures.sh" sh -c 'sh "$tree/tools/architectures.sh" presets.json && cat presets.json'
+	same "tools/architectures.sh" presets_written
 }
 
 case_setup() {
 	printf '%s\n' ID=debian VERSION_ID=12 VERSION_CODENAME=bookworm >os-release
 	MATRIX_MAX_OS_RELEASE=$work/os-release
 	export MATRIX_MAX_OS_RELEASE
-	same "tools/setup.sh --print cross" sh -c 'bash "$tree/tools/setup.sh" --print cross'
+	same "tools/setup.sh --print cross" cross_lane
 }
 
 # The names of the columns of the table as it is, from its header row, split by spaces.
@@ -125,7 +139,7 @@ case_shell() {
 	# shellcheck disable=SC2086 # the names, one a word
 	set -- $columns
 	for rows in --all --native --cross arm64; do
-		same "tools/architecture.sh $rows" sh -c 'sh "$tree/tools/architecture.sh" "$@"' sh "$rows" "$@"
+		same "tools/architecture.sh $rows" shell_reader "$rows" "$@"
 	done
 }
 
@@ -146,8 +160,7 @@ case_elf_machine() {
 
 case_cmake() {
 	command -v "${CMAKE_COMMAND:-cmake}" >/dev/null || skip "no cmake"
-	same "cmake/architectures.cmake" sh -c '"$1" -DSOURCE_DIR="$tree" -DCOLUMNS="$2" -P "$3"' sh \
-		"${CMAKE_COMMAND:-cmake}" "$columns" "$top/tests/build/architecture_columns.cmake"
+	same "cmake/architectures.cmake" cmake_reader
 }
 
 "case_$case_name"
