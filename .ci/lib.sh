@@ -415,7 +415,10 @@ binfmt_handlers() {
 binfmt_needs() {
 	sh "$source/tests/build/elf_machine.sh" readelf "$2" "$1" >&2 ||
 		die "$2 is not a program of $1 (the line above)"
-	awk -v arch="$1" '!/^#/ && $1 == arch && $10 == "no" { print $4 }' "$source/cmake/architectures.txt"
+	local x86 qemu
+	read -r x86 qemu < <(sh "$source/tools/architecture.sh" "$1" x86 qemu)
+	[ -n "$qemu" ] || die "cmake/architectures.txt cannot say how $1 runs"
+	[ "$x86" = yes ] || echo "$qemu"
 }
 
 # binfmt_require_registered HANDLER...: each handler named is registered now, and the handlers

@@ -9,33 +9,29 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 # The architecture's row: the one a cross build's toolchain file names, or the build machine's
-# own, the row of plain g++.
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/architectures.txt rows REGEX "^[^#]")
-set(MATRIX_MAX_PORTABLE_ARCH "")
-set(MATRIX_MAX_PORTABLE_TABLE "")
-foreach(row IN LISTS rows)
-  string(REGEX REPLACE "[ \t]+" ";" row "${row}")
-  list(GET row 0 name)
-  list(GET row 2 processor)
-  list(GET row 8 compiler_package)
-  list(GET row 11 linkage)
-  if((CMAKE_CROSSCOMPILING AND DEFINED MATRIX_MAX_DEBIAN_ARCH AND name STREQUAL MATRIX_MAX_DEBIAN_ARCH)
-     OR (NOT CMAKE_CROSSCOMPILING AND compiler_package STREQUAL "g++"))
-    set(MATRIX_MAX_PORTABLE_ARCH ${name})
-    set(MATRIX_MAX_LINKAGE ${linkage})
+# own, the row marked native.
+include(${PROJECT_SOURCE_DIR}/cmake/architectures.cmake)
+if(CMAKE_CROSSCOMPILING)
+  if(NOT DEFINED MATRIX_MAX_DEBIAN_ARCH)
+    message(FATAL_ERROR "a cross build's portable build needs MATRIX_MAX_DEBIAN_ARCH, its row of "
+                        "cmake/architectures.txt")
   endif()
-  # The README's table of which tarball is for which machine, as uname -m names it.
+  set(MATRIX_MAX_PORTABLE_ARCH ${MATRIX_MAX_DEBIAN_ARCH})
+else()
+  matrix_max_architectures(MATRIX_MAX_PORTABLE_ARCH NATIVE)
+endif()
+matrix_max_architecture(${MATRIX_MAX_PORTABLE_ARCH} static MATRIX_MAX_LINKAGE)
+# The README's table of which tarball is for which machine, as uname -m names it.
+set(MATRIX_MAX_PORTABLE_TABLE "")
+matrix_max_architectures(names ALL)
+foreach(name IN LISTS names)
+  matrix_max_architecture(${name} processor processor)
   string(LENGTH "${processor}" width)
   math(EXPR padding "12 - ${width}")
   string(REPEAT " " ${padding} spaces)
   string(APPEND MATRIX_MAX_PORTABLE_TABLE
          "  ${processor}${spaces}${PROJECT_NAME}-${PROJECT_VERSION}-linux-${name}.tar.gz\n")
 endforeach()
-if(NOT MATRIX_MAX_PORTABLE_ARCH)
-  message(FATAL_ERROR "cmake/architectures.txt has no row for this build's architecture "
-                      "(MATRIX_MAX_DEBIAN_ARCH for a cross build, the row of plain g++ for the "
-                      "build machine's own)")
-endif()
 if(NOT MATRIX_MAX_LINKAGE MATCHES "^(static-pie|static)$")
   message(FATAL_ERROR "cmake/architectures.txt links ${MATRIX_MAX_PORTABLE_ARCH} '${MATRIX_MAX_LINKAGE}', "
                       "not static-pie or static")

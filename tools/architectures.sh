@@ -15,8 +15,12 @@ output=${1:-$top/cmake/presets/linux.json}
 	exit 2
 }
 
-# Every row, in the table's order; the cross rows are all but the build machine's own (plain g++).
-awk '!/^#/ && NF' "$top/cmake/architectures.txt" | awk '
+# Every row, in the table's order, as the columns named here; the cross rows are all but the
+# build machine's own (the column native). The reader ends the script where it cannot say.
+columns='debian native triple qemu static'
+# shellcheck disable=SC2086 # the columns' names, one a word
+sh "$top/tools/architecture.sh" --all $columns >"$output.rows"
+awk -v columns="$columns" '
 	# list KIND ENTRY...: one of the file'"'"'s lists of presets, each entry on a line.
 	function list(kind, entries, last) {
 		printf "  \"%s\": [\n%s\n  ]%s\n", kind, entries, last ? "" : ","
@@ -38,30 +42,34 @@ awk '!/^#/ && NF' "$top/cmake/architectures.txt" | awk '
 			"        {\"type\": \"package\", \"name\": \"%s\"},\n" \
 			"        {\"type\": \"test\", \"name\": \"%s-%s\"}\n      ]\n    }", n, n, n, n, n, n, checks))
 	}
-	$9 != "g++" {
+	# The values of each row, by the names of their columns.
+	{
+		split(columns, names, / /)
+		for (i in names)
+			row[NR, names[i]] = $i
+	}
+	row[NR, "native"] == "no" {
 		cross++
-		n = "linux-" $1
+		n = "linux-" row[NR, "debian"]
 		configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
 			"      \"displayName\": \"Linux on Debian %s (%s), cross-built, tested under %s\",\n" \
 			"      \"inherits\": \"linux-cross\",\n" \
-			"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\"}\n    }", n, $1, $2, $4, $1))
+			"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\"}\n    }", n, row[NR, "debian"], row[NR, "triple"], row[NR, "qemu"], row[NR, "debian"]))
 		presets(n, "deb-checks")
 	}
-	{ rows[NR] = $0 }
 	END {
 		for (i = 1; i <= NR; i++) {
-			split(rows[i], row, /[ \t]+/)
-			n = "portable-" row[1]
-			if (row[9] == "g++")
+			n = "portable-" row[i, "debian"]
+			if (row[i, "native"] == "yes")
 				configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
 					"      \"displayName\": \"Linux on Debian %s, any C library, linked %s\",\n" \
 					"      \"inherits\": \"base\",\n" \
-					"      \"cacheVariables\": {\"CMAKE_CXX_COMPILER\": \"g++\", \"MATRIX_MAX_PORTABLE\": \"ON\"}\n    }", n, row[1], row[12]))
+					"      \"cacheVariables\": {\"CMAKE_CXX_COMPILER\": \"g++\", \"MATRIX_MAX_PORTABLE\": \"ON\"}\n    }", n, row[i, "debian"], row[i, "static"]))
 			else
 				configure = add(configure, sprintf("    {\n      \"name\": \"%s\",\n" \
 					"      \"displayName\": \"Linux on Debian %s, any C library, linked %s, cross-built, tested under %s\",\n" \
 					"      \"inherits\": \"linux-cross\",\n" \
-					"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\", \"MATRIX_MAX_PORTABLE\": \"ON\"}\n    }", n, row[1], row[12], row[4], row[1]))
+					"      \"cacheVariables\": {\"MATRIX_MAX_DEBIAN_ARCH\": \"%s\", \"MATRIX_MAX_PORTABLE\": \"ON\"}\n    }", n, row[i, "debian"], row[i, "static"], row[i, "qemu"], row[i, "debian"]))
 			presets(n, "tarball-checks")
 		}
 		if (cross == 0) {
@@ -78,5 +86,6 @@ awk '!/^#/ && NF' "$top/cmake/architectures.txt" | awk '
 		list("workflowPresets", workflow, 1)
 		print "}"
 	}
-' >"$output.new"
+' "$output.rows" >"$output.new"
+rm "$output.rows"
 mv "$output.new" "$output"

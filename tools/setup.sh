@@ -20,10 +20,10 @@
 # The release is read from /etc/os-release; MATRIX_MAX_OS_RELEASE names another such file, for
 # testing this script for a release that the machine does not run.
 set -euo pipefail
-# The table of the architectures, whose cross lane's compilers are read from it.
-architectures=$(dirname "$0")/../cmake/architectures.txt
-if [[ ! -r $architectures ]]; then
-	echo "setup: no $architectures: run this script from its clone of the project" >&2
+# The reader of the table of the architectures, whose cross lane's compilers are read from it.
+architecture=$(dirname "$0")/architecture.sh
+if [[ ! -r $architecture ]]; then
+	echo "setup: no $architecture: run this script from its clone of the project" >&2
 	exit 2
 fi
 
@@ -52,10 +52,10 @@ packages_of() {
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip zip ;;
 	# The compiler of every other architecture, from its row of the table (the column
-	# "compiler"). Each brings its target's C library (libc6-ARCH-cross), which the emulator
+	# "compiler"), which ends the script where it cannot be read. Each brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
 	cross) echo "$(packages_of deb)" googletest qemu-user \
-		"$(awk '!/^#/ && NF && $9 != "g++" { print $9 }' "$architectures")" ;;
+		"$(sh "$architecture" --cross compiler)" ;;
 	fresh) echo debootstrap git ;;
 	roots) echo mmdebstrap qemu-user-static arch-test ;;
 	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git ;;

@@ -9,32 +9,18 @@ set(CMAKE_SYSTEM_NAME Linux)
 # build is not there: this passes the architecture on to them.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MATRIX_MAX_DEBIAN_ARCH)
 
-get_filename_component(table ${CMAKE_CURRENT_LIST_DIR}/../architectures.txt ABSOLUTE)
-file(STRINGS ${table} rows REGEX "^[^#]")
-# The cross rows are those of a g++-TRIPLE (the column "compiler"); the build machine's own has
-# plain g++, and no toolchain file.
-set(names "")
-foreach(row IN LISTS rows)
-  string(REGEX REPLACE "[ \t]+" ";" row "${row}")
-  list(GET row 0 name)
-  list(GET row 8 compiler_package)
-  if(compiler_package STREQUAL "g++")
-    continue()
-  endif()
-  if(name STREQUAL "${MATRIX_MAX_DEBIAN_ARCH}")
-    list(GET row 1 LINUX_TRIPLE)
-    list(GET row 2 CMAKE_SYSTEM_PROCESSOR)
-    list(GET row 3 qemu)
-    list(GET row 10 library_dirs)
-    list(GET row 12 oldest_cpu)
-  endif()
-  list(APPEND names ${name})
-endforeach()
-if(NOT DEFINED LINUX_TRIPLE)
+include(${CMAKE_CURRENT_LIST_DIR}/../architectures.cmake)
+# The cross rows are those whose column native is no; the build machine's own has no toolchain
+# file.
+matrix_max_architectures(names CROSS)
+if(NOT "${MATRIX_MAX_DEBIAN_ARCH}" IN_LIST names)
   list(JOIN names ", " names)
   message(FATAL_ERROR "MATRIX_MAX_DEBIAN_ARCH is '${MATRIX_MAX_DEBIAN_ARCH}': this toolchain file "
-                      "builds for one of the cross-built architectures of ${table}: ${names}")
+                      "builds for one of the cross-built architectures of "
+                      "${MATRIX_MAX_ARCHITECTURES}: ${names}")
 endif()
+matrix_max_architecture(${MATRIX_MAX_DEBIAN_ARCH} triple LINUX_TRIPLE processor
+                        CMAKE_SYSTEM_PROCESSOR qemu qemu libraries library_dirs cpu oldest_cpu)
 
 # Where the target's C library and loader are, for dpkg-shlibdeps.
 string(REPLACE "," ";" library_dirs ${library_dirs})

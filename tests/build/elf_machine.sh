@@ -12,16 +12,15 @@ if [ $# -ne 3 ]; then
 	exit 2
 fi
 readelf=$1 program=$2 arch=$3
-table=$(cd "$(dirname "$0")/../.." && pwd)/cmake/architectures.txt
+architecture=$(cd "$(dirname "$0")/../.." && pwd)/tools/architecture.sh
 LC_ALL=C
 export LC_ALL
 fail() {
 	echo "FAIL: $*" >&2
 	exit 1
 }
-[ -f "$table" ] || fail "no $table"
-row=$(awk -v arch="$arch" '!/^#/ && $1 == arch { print $5, $6, $7, $8 }' "$table")
-[ -n "$row" ] || fail "$table has no row for the architecture $arch"
+[ -f "$architecture" ] || fail "no $architecture"
+row=$(sh "$architecture" "$arch" class order machine flag) || fail "the table cannot say the machine of $arch"
 read -r class order machine flag <<EOF_ROW
 $row
 EOF_ROW

@@ -24,14 +24,13 @@ fi
 # and static where it needs none.
 # shellcheck disable=SC2154 # top is the script's
 oldest_runner() {
-	table=$top/cmake/architectures.txt
-	need_file "$table"
-	# The row's triple, qemu, compiler and cpu.
-	awk -v arch="$1" '!/^#/ && $1 == arch { print $2, $4, $9, $13 }' "$table" >oldest_row
-	read -r triple qemu compiler cpu <oldest_row
-	[ -n "${cpu:-}" ] || fail "$table gives no oldest processor for the architecture $1"
+	need_file "$top/tools/architecture.sh"
+	sh "$top/tools/architecture.sh" "$1" triple qemu native cpu >oldest_row ||
+		fail "cmake/architectures.txt cannot say the oldest processor of $1"
+	read -r triple qemu native cpu <oldest_row
+	[ -n "${cpu:-}" ] || fail "cmake/architectures.txt gives no oldest processor for the architecture $1"
 	lend=
-	if [ "$compiler" = g++ ]; then
+	if [ "$native" = yes ]; then
 		# The build machine's own.
 		emulator=$(command -v "$qemu") ||
 			skip "$qemu cannot be found (bash tools/setup.sh deb installs qemu-user)"

@@ -84,8 +84,11 @@ case_text_files() {
 	done
 	# Which tarball is for which machine: one line for each row of the table, uname -m's name
 	# and the tarball's, in the table's order.
-	awk -v version="$version" '!/^#/ && NF { print $3, "matrix_max-" version "-linux-" $1 ".tar.gz" }' \
-		"$top/cmake/architectures.txt" >machines.expected
+	sh "$top/tools/architecture.sh" --all processor debian >rows ||
+		fail "cmake/architectures.txt cannot be read"
+	while read -r processor arch; do
+		echo "$processor matrix_max-$version-linux-$arch.tar.gz"
+	done <rows >machines.expected
 	awk '/^  [^ ]+ +matrix_max-.*\.tar\.gz$/ { print $1, $2 }' "$readme" >machines
 	expect_same machines.expected machines "the table of machines that cmake/architectures.txt gives"
 	# What the build gives up: the C library frozen into it, and, linked static, no address
