@@ -85,6 +85,37 @@ fi
 # runs.
 release_tree="$shared/with space/matrix_max"
 
+# What the release is signed with, made in the run by release_keys, for the checks that read
+# the release: a throwaway OpenPGP key, ed25519 without a passphrase, whose user ID is
+# $release_key, in the GnuPG home $release_gnupghome; and a self-signed code-signing
+# certificate, $release_certificate (PEM), whose key and certificate are the PKCS#12 file
+# $release_pfx, with the password $release_pfx_password. Never a key of the project's.
+release_signing=$shared/signing
+release_gnupghome=$release_signing/gnupg
+release_key=release-check@matrix-max.invalid
+release_certificate=$release_signing/certificate.pem
+release_pfx=$release_signing/authenticode.pfx
+release_pfx_password=throwaway
+
+# release_keys: the release's key and certificate made, where this run has none yet; and, when
+# the check ends, the agent that gpg starts for $release_gnupghome ended.
+release_keys() {
+	# shellcheck disable=SC2016 # expanded when the check ends
+	at_exit 'gpgconf --homedir "$release_gnupghome" --kill all'
+	[ ! -e "$release_signing/made" ] || return 0
+	rm -rf "$release_signing"
+	mkdir -p "$release_signing"
+	mkdir -m 0700 "$release_gnupghome"
+	GNUPGHOME=$release_gnupghome gpg --batch --quiet --passphrase '' \
+		--quick-gen-key "matrix_max release check <$release_key>" ed25519 sign never
+	openssl req -x509 -newkey rsa:3072 -nodes -days 3650 -subj "/CN=matrix_max release check" \
+		-addext extendedKeyUsage=codeSigning -keyout "$release_signing/key.pem" \
+		-out "$release_certificate" 2>/dev/null
+	openssl pkcs12 -export -inkey "$release_signing/key.pem" -in "$release_certificate" \
+		-passout "pass:$release_pfx_password" -out "$release_pfx"
+	: >"$release_signing/made"
+}
+
 # released: the check reads the release: made already in this run, or, for a check run by
 # itself, made now. The check fails where the release failed, or where a run made none.
 released() {
@@ -96,7 +127,9 @@ released() {
 	make_release
 }
 
-# make_release: the release made, at most once in a run: asked a second time, it refuses. Two
+# make_release: the release made, at most once in a run: asked a second time, it refuses. It is
+# a signed one: the clone's commit is tagged v<version> (in the clone alone), and the release
+# signs its checksums and Windows files with release_keys' key and certificate. Two
 # things are left in the clone first for the release to deal with: a file in dist/ from an
 # earlier release, and an earlier configure of the default tree with a stray compile flag; the
 # release check looks that neither reached the release. What the build saw of each variation
@@ -112,7 +145,10 @@ make_release() {
 	machine=$(uname -m)
 	echo "$check: making the release in $release_tree (log: $shared/release.log)"
 	: >"$shared/release.log"
+	release_step "the release's key and certificate cannot be made" release_keys
 	release_step "the commit cannot be cloned into $release_tree" clone_commit "$release_tree"
+	release_step "the clone's commit cannot be tagged" \
+		git -C "$release_tree" tag "v$(project_version)"
 	release_step "the clone has a dist/ already" mkdir "$release_tree/dist"
 	release_step "no file can be left in dist/" touch "$release_tree/dist/matrix-max_0.9.0_amd64.deb"
 	release_step "the default preset does not configure" \
@@ -123,7 +159,9 @@ make_release() {
 	release_step "the build's facts cannot be gathered" env -C "$release_tree" -u SOURCE_DATE_EPOCH \
 		setarch "$machine" -R sh -c 'sh "$1" >"$2"' build-facts "$source/.ci/build-facts.sh" "$shared/control.facts"
 	release_step "tools/release.sh failed" \
-		env -C "$release_tree" -u SOURCE_DATE_EPOCH setarch "$machine" -R bash tools/release.sh
+		env -C "$release_tree" -u SOURCE_DATE_EPOCH GNUPGHOME="$release_gnupghome" \
+		MATRIX_MAX_AUTHENTICODE_PASSWORD="$release_pfx_password" setarch "$machine" -R \
+		bash tools/release.sh --sign "$release_key" --authenticode "$release_pfx"
 	: >"$shared/release.made"
 	echo "$check: made the release in $((SECONDS - start)) s"
 }
