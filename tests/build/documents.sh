@@ -204,8 +204,9 @@ case_tree_map() {
 }
 
 # dist_names: the kinds of file that tools/release.sh puts in dist/, one a line, as extended
-# regular expressions that RELEASING.md's account of dist/ must match: the packages it gathers
-# from the build trees, the source archive and the checksums, each with <version> for the
+# regular expressions that RELEASING.md's account of dist/ must match: the packages and
+# installers it gathers from the build trees, the source archive, the record of the build, the
+# checksums and their signature, each with <version> for the
 # version and a word for each *; then each kind of workflow that it runs, quoted, its * given as
 # a word (NAME-ARCH, say).
 # shellcheck disable=SC2016 # the backquotes and $ are the documents' own, matched as written
@@ -232,6 +233,9 @@ case_release_files() {
 	grep -q '<version>\\\.tar' names || fail "tools/release.sh gives no source archive here: $(cat names)"
 	grep -q 'SHA256SUMS' names || fail "tools/release.sh gives no checksums here: $(cat names)"
 	grep -q '\\\.deb$' names || fail "tools/release.sh gives no .deb here: $(cat names)"
+	grep -q '\\\.msi$' names || fail "tools/release.sh gives no installer here: $(cat names)"
+	grep -q '<version>\\\.buildinfo$' names || fail "tools/release.sh gives no .buildinfo here: $(cat names)"
+	grep -qx 'SHA256SUMS\\\.asc' names || fail "tools/release.sh gives no signature here: $(cat names)"
 	grep -q '^`deb`$' names || fail "tools/release.sh gives no workflows here: $(cat names)"
 	sed -n '/^## [0-9]*\. What `dist\/` holds$/,/^## [0-9]*\. [^W]/p' "$top/RELEASING.md" >account
 	[ -s account ] || fail "RELEASING.md has no account of dist/ (## N. What \`dist/\` holds)"
