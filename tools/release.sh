@@ -210,7 +210,9 @@ buildinfo() {
 	echo "Environment:"
 	echo " SOURCE_DATE_EPOCH=\"$source_date\""
 }
-buildinfo >"dist/$archive.buildinfo"
+# Written aside first, so that it does not list itself.
+buildinfo >"$work/buildinfo"
+mv "$work/buildinfo" "dist/$archive.buildinfo"
 
 mapfile -t files < <(dist_files)
 (cd dist && sha256sum -- "${files[@]}") >dist/SHA256SUMS
