@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks of the portable build's tarball that cpack made: its members, with their modes, owner
 # and time, which is SOURCE_DATE_EPOCH (seconds), under one top folder named as the tarball; a
-# gzip header with no name or time; the README, whose table of machines is
+# gzip header with no name or time; the README, with the report, and whose table of machines is
 # cmake/architectures.txt's, and the licence; the manual page, dated and rendered as the
 # .deb's (manual_page.sh); and the program in it: static as LINKAGE says (static-pie or
 # static), with its protections, of the machine that ARCH (its Debian architecture) names, and
@@ -82,6 +82,11 @@ case_text_files() {
 	for word in "matrix_max $version" PAUSE 127 /bin/sh .deb; do
 		grep -qF -- "$word" "$readme" || fail "README.txt does not mention $word"
 	done
+	# The report, each line indented by two spaces, between its heading (with its underline and
+	# a blank line) and the blank line before the sentence after it.
+	sed 's/^./  &/' "$report" >sample.expected
+	sed -n '/^What it writes$/,/^That is the whole/p' "$readme" | sed '1,3d' | head -n -2 >sample
+	expect_same sample.expected sample "the report, indented by two spaces, as README.txt's What it writes"
 	# Which tarball is for which machine: one line for each row of the table, uname -m's name
 	# and the tarball's, in the table's order.
 	sh "$top/tools/architecture.sh" --all processor debian >rows ||
