@@ -19,14 +19,16 @@ set(MATRIX_MAX_MSI_UPGRADE_CODE_win32 8FFFD924-05CC-41C0-9C71-B0063139F6CC)
 set(MATRIX_MAX_MSI_UPGRADE_CODE_win64 2C3B559E-4E5B-44A5-8824-15673AE139C3)
 set(MATRIX_MAX_MSI_COMPONENT_win32 EC44C59C-3ADA-4DCF-BFF8-D7B216595EDE)
 set(MATRIX_MAX_MSI_COMPONENT_win64 F37EA8EF-10EC-4A93-8A18-E1D349213B1E)
-# wixl's architecture, the platform that the summary information names (its template), and
-# the Program Files folder, of each system.
+# wixl's architecture, the platform that the summary information names (its template), the
+# Program Files folder, and whether the component is a 64-bit one, of each system.
 set(MATRIX_MAX_MSI_ARCH_win32 x86)
 set(MATRIX_MAX_MSI_ARCH_win64 x64)
 set(MATRIX_MAX_MSI_TEMPLATE_win32 "Intel;1033")
 set(MATRIX_MAX_MSI_TEMPLATE_win64 "x64;1033")
 set(MATRIX_MAX_MSI_PROGRAM_FILES_win32 ProgramFilesFolder)
 set(MATRIX_MAX_MSI_PROGRAM_FILES_win64 ProgramFiles64Folder)
+set(MATRIX_MAX_MSI_WIN64_win32 no)
+set(MATRIX_MAX_MSI_WIN64_win64 yes)
 
 # matrix_max_msi_code(VARIABLE KIND VERSION SYSTEM): the KIND code (ProductCode, PackageCode)
 # of the installer of VERSION for SYSTEM, in braces, as Windows Installer writes GUIDs.
@@ -119,6 +121,8 @@ function(matrix_max_msi files version system vendor output)
   if(NOT DEFINED MATRIX_MAX_MSI_ARCH_${system})
     message(FATAL_ERROR "no installer for the system '${system}': win32 or win64")
   endif()
+  get_filename_component(files ${files} ABSOLUTE)
+  get_filename_component(output ${output} ABSOLUTE)
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
   if(NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR "no SOURCE_DATE_EPOCH to make ${output} with")
@@ -161,6 +165,7 @@ function(matrix_max_msi files version system vendor output)
                           -D UpgradeCode={${MATRIX_MAX_MSI_UPGRADE_CODE_${system}}}
                           -D ComponentGuid={${MATRIX_MAX_MSI_COMPONENT_${system}}}
                           -D ProgramFilesFolder=${MATRIX_MAX_MSI_PROGRAM_FILES_${system}}
+                          -D Win64=${MATRIX_MAX_MSI_WIN64_${system}}
                           -o ${output} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../packaging/windows/matrix_max.wxs
                   WORKING_DIRECTORY ${work}
                   OUTPUT_VARIABLE wixl_output ERROR_VARIABLE wixl_output RESULT_VARIABLE status)
