@@ -97,10 +97,11 @@ expect_unsigned_program() {
 
 case_reproducible() {
 	# The same installer again, made of the zip's files by the same script in another folder,
-	# whose path has a space, and at another time: its times are the source's, its codes the
-	# version's, not the clock's or a random number's.
+	# whose path has a space, and at another time, of files of another time: its times are the
+	# source's, its codes the version's, not the clock's, the files' or a random number's.
 	make_msi "$version" "$work/first.msi"
 	sleep 2
+	touch "$files"/* || fail "cannot give the zip's files the time of now"
 	mkdir "$work/second folder" || fail "cannot make a second folder"
 	make_msi "$version" "$work/second folder/again.msi"
 	expect_same "$msi" "$work/first.msi" "the installer made again of the zip's files"
