@@ -165,9 +165,10 @@ case_signature() {
 	else
 		given=
 		openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -days 1 \
-			-subj '/CN=matrix_max test' >openssl.log 2>&1 &&
-			openssl pkcs12 -export -inkey key.pem -in certificate.pem -out key.pfx \
-				-passout pass:test >>openssl.log 2>&1 || fail "openssl cannot make a key: $(cat openssl.log)"
+			-subj '/CN=matrix_max test' >openssl.log 2>&1 ||
+			fail "openssl cannot make a certificate: $(cat openssl.log)"
+		openssl pkcs12 -export -inkey key.pem -in certificate.pem -out key.pfx -passout pass:test \
+			>openssl.log 2>&1 || fail "openssl cannot make a PKCS#12 file: $(cat openssl.log)"
 		MATRIX_MAX_AUTHENTICODE=$work/key.pfx MATRIX_MAX_AUTHENTICODE_PASSWORD=test
 		export MATRIX_MAX_AUTHENTICODE MATRIX_MAX_AUTHENTICODE_PASSWORD
 	fi
@@ -245,14 +246,11 @@ msiexec() {
 # folder once at the head of the system's PATH, before what it held before the install (the
 # file before.path); and one entry of the version in the list of installed programs.
 expect_installed() {
-	case $system in
-	win64) program_files='Program Files' ;;
-	*) if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+	# A 32-bit program goes to the 32-bit programs' folder of a 64-bit system.
+	program_files='Program Files'
+	if [ "$system" = win32 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
 		program_files='Program Files (x86)'
-	else
-		program_files='Program Files'
-	fi ;;
-	esac
+	fi
 	folder="C:\\$program_files\\matrix_max\\"
 	installed=$WINEPREFIX/drive_c/$program_files/matrix_max
 	(cd "$WINEPREFIX/drive_c" && find 'Program Files'* -name matrix_max.exe) >copies
@@ -329,16 +327,29 @@ stop_own_wine() {
 	return 0
 }
 
-case_win64_prefix() {
-	# The 32-bit installer on a 64-bit system, a prefix of the case's own: the program goes to
-	# Program Files (x86), and its entry to the 32-bit programs' list. The prefix's server ends
-	# with the case.
-	own_prefix=$work/prefix64
+case_other_system() {
+	# The installer on a system of the other width, a prefix of the case's own, whose server
+	# ends with the case. The 32-bit one on a 64-bit system puts the program in Program Files
+	# (x86), and its entry in the 32-bit programs' list; the 64-bit one is refused by a 32-bit
+	# system, and changes nothing there.
+	own_prefix=$work/prefix
 	trap 'status=$?; stop_own_wine; end_case $status' EXIT
-	WINEPREFIX=$own_prefix WINEARCH=win64
+	WINEPREFIX=$own_prefix
+	case $system in
+	win32) WINEARCH=win64 ;;
+	win64) WINEARCH=win32 ;;
+	esac
 	export WINEPREFIX WINEARCH
-	"$wine" wineboot --init >wineboot.log 2>&1 || fail "wineboot cannot make a 64-bit prefix: $(cat wineboot.log)"
-	install_and_remove
+	"$wine" wineboot --init >wineboot.log 2>&1 || fail "wineboot cannot make a $WINEARCH prefix: $(cat wineboot.log)"
+	if [ "$system" = win32 ]; then
+		install_and_remove
+		return
+	fi
+	snapshot before
+	! "$wine" msiexec /i "$(windows_path "$msi")" /qn >msiexec.out 2>&1 ||
+		fail "a 32-bit system installed the 64-bit installer"
+	snapshot after
+	expect_same before after "all as it was before the refused install"
 }
 
 "case_$case_name"
