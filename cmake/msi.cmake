@@ -69,6 +69,12 @@ function(matrix_max_msi_times msi from to epoch)
   string(SUBSTRING ${low} 8 8 low_top)
   string(SUBSTRING ${high} 8 8 high_top)
   file(READ ${msi} hex HEX)
+  # A wixl that gives them the source's time already leaves nothing to do.
+  matrix_max_msi_filetime_hex(epoch_bytes ${epoch})
+  string(FIND "${hex}" "40000000${epoch_bytes}40000000${epoch_bytes}" at)
+  if(NOT at EQUAL -1)
+    return()
+  endif()
   set(found "")
   foreach(top IN ITEMS ${low_top} ${high_top})
     string(REGEX MATCHALL "40000000[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]${top}40000000[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]${top}"
@@ -100,7 +106,6 @@ function(matrix_max_msi_times msi from to epoch)
                           "(${from} to ${to})")
     endif()
   endforeach()
-  matrix_max_msi_filetime_hex(epoch_bytes ${epoch})
   string(REGEX REPLACE "(..)" "\\\\x\\1" escaped ${epoch_bytes})
   math(EXPR byte "${at} / 2")
   foreach(offset IN ITEMS 4 16)
@@ -177,13 +182,16 @@ function(matrix_max_msi files version system vendor output)
   # The folder's entry in the system's PATH, which wixl 0.101 has no element for: a row of the
   # Environment table, and the actions that write and remove it. The folder goes first, as
   # Wine's installer leaves the separator of an entry appended at the end when it removes it.
-  # The package code, which wixl makes at random, is set here too.
+  # A wixl that writes those actions itself (0.105 has an element for the entry) has them
+  # replaced. The package code, which wixl makes at random, is set here too.
   file(WRITE ${work}/Environment.idt
        "Environment\tName\tValue\tComponent_\ns72\tl255\tL255\ts72\nEnvironment\tEnvironment\n"
        "PATH\t*=-PATH\t[INSTALLDIR];[~]\tProgram\n")
   # msibuild takes the summary information last, as its -s reads the rest of the line.
   execute_process(COMMAND ${MSIBUILD} ${output}
                           -i ${work}/Environment.idt
+                          -q "DELETE FROM `InstallExecuteSequence` WHERE `Action` = 'RemoveEnvironmentStrings'"
+                          -q "DELETE FROM `InstallExecuteSequence` WHERE `Action` = 'WriteEnvironmentStrings'"
                           -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
                           -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"
                           -s "matrix_max ${version}" "${vendor}"
