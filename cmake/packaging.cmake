@@ -21,8 +21,12 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_CHECKSUM SHA256)
-  # The zip's members in sorted order, whatever order the file system lists them in.
-  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-zip-order.cmake)
+  # The staged program signed where a key is given (cmake/authenticode.cmake); the zip's
+  # members in sorted order, whatever order the file system lists them in; and the installers
+  # made of the same staged files (cmake/msi.cmake).
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-authenticode.cmake)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-zip-order.cmake
+                                       ${PROJECT_SOURCE_DIR}/cmake/cpack-msi.cmake)
 elseif(MATRIX_MAX_PORTABLE)
   # The portable build's tarball (cmake/portable.cmake): one top folder, named as the tarball,
   # with the program, its manual page, a README and the licence. The program keeps its symbol

@@ -50,7 +50,7 @@ packages_of() {
 	# qemu-user runs the packaged program on the oldest processor of its architecture.
 	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db qemu-user ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-		googletest wine wine64 wine32:i386 unzip zip ;;
+		googletest wine wine64 wine32:i386 unzip zip msitools wixl osslsigncode openssl ;;
 	# The compiler of every other architecture, from its row of the table (the column
 	# "compiler"), which ends the script where it cannot be read. Each brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
