@@ -176,6 +176,16 @@ require_files() {
 		die "$dir does not hold exactly $*"
 }
 
+# package_listing FILE: what the package FILE (a .deb, a zip or a tarball) holds, with modes,
+# owners and times, for showing how two builds of it differ.
+package_listing() {
+	case $1 in
+	*.deb) ar tv "$1" && dpkg-deb --info "$1" && dpkg-deb --contents "$1" ;;
+	*.zip) zipinfo -v "$1" ;;
+	*.tar.gz) tar -tvzf "$1" ;;
+	esac
+}
+
 # clone_commit DIR: a clone of the commit under test in DIR, detached at it.
 # False where either step fails, wherever it is called from.
 clone_commit() {
