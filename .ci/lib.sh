@@ -306,19 +306,20 @@ bookworm_mirror() {
 	echo "$mirror"
 }
 
-# bookworm_mirrors: every mirror that bookworm_mirror chooses from, in the order of the sources.
+# bookworm_mirrors [SUITE]: every mirror that bookworm_mirror chooses from, in the order of the
+# sources; or those that the sources name for Debian 12's SUITE (bookworm-security, say).
 bookworm_mirrors() {
-	local file
+	local file suite=${1:-bookworm}
 	for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 		[ -f "$file" ] || continue
-		awk '$1 == "deb" {
+		awk -v suite="$suite" '$1 == "deb" {
 			sub(/ \[[^]]*\]/, "")
-			if ($3 == "bookworm") { print $2; exit }
+			if ($3 == suite) { print $2; exit }
 		}' "$file"
 	done
 	for file in /etc/apt/sources.list.d/*.sources; do
 		[ -f "$file" ] || continue
-		awk 'BEGIN { RS = ""; FS = "\n" }
+		awk -v suite="$suite" 'BEGIN { RS = ""; FS = "\n" }
 		{
 			types = uris = suites = ""; enabled = 1
 			for (i = 1; i <= NF; i++) {
@@ -327,7 +328,7 @@ bookworm_mirrors() {
 				else if ($i ~ /^Suites:/) suites = $i
 				else if ($i ~ /^Enabled: *no/) enabled = 0
 			}
-			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && suites ~ /[ \t]bookworm([ \t]|$)/) {
+			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && (" " suites " ") ~ ("[ \t]" suite "[ \t]")) {
 				split(uris, field, /[ \t]+/)
 				print field[2]
 				exit
