@@ -298,7 +298,7 @@ project_version() {
 # the sources name none.
 bookworm_mirror() {
 	local mirror
-	mirror=$(bookworm_mirrors | head -n 1)
+	mirror=$(bookworm_mirrors bookworm | head -n 1)
 	if [ -z "$mirror" ]; then
 		echo "this machine's apt sources name no mirror for Debian 12 (bookworm)" >&2
 		return 1
