@@ -180,9 +180,9 @@ require_files() {
 # owners and times, for showing how two builds of it differ.
 package_listing() {
 	case $1 in
-	*.deb) ar tv "$1" && dpkg-deb --info "$1" && dpkg-deb --contents "$1" ;;
+	*.deb) ar tv "$1" && dpkg-deb --info "$1" && dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time ;;
 	*.zip) zipinfo -v "$1" ;;
-	*.tar.gz) tar -tvzf "$1" ;;
+	*.tar.gz) tar -tvzf "$1" --full-time ;;
 	esac
 }
 
