@@ -176,6 +176,16 @@ require_files() {
 		die "$dir does not hold exactly $*"
 }
 
+# package_listing FILE: what the package FILE (a .deb, a zip or a tarball) holds, with modes,
+# owners and times, for showing how two builds of it differ.
+package_listing() {
+	case $1 in
+	*.deb) ar tv "$1" && dpkg-deb --info "$1" && dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time ;;
+	*.zip) zipinfo -v "$1" ;;
+	*.tar.gz) tar -tvzf "$1" --full-time ;;
+	esac
+}
+
 # clone_commit DIR: a clone of the commit under test in DIR, detached at it.
 # False where either step fails, wherever it is called from.
 clone_commit() {
@@ -288,7 +298,7 @@ project_version() {
 # the sources name none.
 bookworm_mirror() {
 	local mirror
-	mirror=$(bookworm_mirrors | head -n 1)
+	mirror=$(bookworm_mirrors bookworm | head -n 1)
 	if [ -z "$mirror" ]; then
 		echo "this machine's apt sources name no mirror for Debian 12 (bookworm)" >&2
 		return 1
@@ -296,19 +306,20 @@ bookworm_mirror() {
 	echo "$mirror"
 }
 
-# bookworm_mirrors: every mirror that bookworm_mirror chooses from, in the order of the sources.
+# bookworm_mirrors [SUITE]: every mirror that bookworm_mirror chooses from, in the order of the
+# sources; or those that the sources name for Debian 12's SUITE (bookworm-security, say).
 bookworm_mirrors() {
-	local file
+	local file suite=${1:-bookworm}
 	for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 		[ -f "$file" ] || continue
-		awk '$1 == "deb" {
+		awk -v suite="$suite" '$1 == "deb" {
 			sub(/ \[[^]]*\]/, "")
-			if ($3 == "bookworm") { print $2; exit }
+			if ($3 == suite) { print $2; exit }
 		}' "$file"
 	done
 	for file in /etc/apt/sources.list.d/*.sources; do
 		[ -f "$file" ] || continue
-		awk 'BEGIN { RS = ""; FS = "\n" }
+		awk -v suite="$suite" 'BEGIN { RS = ""; FS = "\n" }
 		{
 			types = uris = suites = ""; enabled = 1
 			for (i = 1; i <= NF; i++) {
@@ -317,7 +328,7 @@ bookworm_mirrors() {
 				else if ($i ~ /^Suites:/) suites = $i
 				else if ($i ~ /^Enabled: *no/) enabled = 0
 			}
-			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && suites ~ /[ \t]bookworm([ \t]|$)/) {
+			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && (" " suites " ") ~ ("[ \t]" suite "[ \t]")) {
 				split(uris, field, /[ \t]+/)
 				print field[2]
 				exit
