@@ -163,9 +163,17 @@ require_same() {
 	die "$2 is not $1 (the difference above)"
 }
 
-# require_report FILE: FILE is the report, byte for byte.
-require_report() {
-	require_same "$source/tests/e2e/expected/report.txt" "$1"
+# require_e2e WHAT RUNNER PROGRAM CASE...: the end-to-end cases CASE... of tests/e2e/posix.sh,
+# which alone say what the program writes and how it ends, pass on PROGRAM, WHAT's, run by the
+# command line RUNNER (as it is where RUNNER is empty), such as "sh .ci/chroot-run.sh ROOT".
+require_e2e() {
+	local what=$1 runner=$2 program=$3 case
+	shift 3
+	for case in "$@"; do
+		MATRIX_MAX_RUNNER=$runner sh "$source/tests/e2e/posix.sh" "$case" "$program" \
+			"$source/tests/e2e/expected/report.txt" ||
+			die "$what fails the end-to-end case $case of tests/e2e/posix.sh (above)"
+	done
 }
 
 # require_files DIR FILE...: DIR holds these files and no others.
@@ -411,9 +419,9 @@ binfmt_handlers() {
 # binfmt_needs ARCH PROGRAM: the name of the qemu-user handler that PROGRAM, of the Debian
 # architecture ARCH, needs in order to run here, or nothing for an x86 one, which runs as it
 # is. The program's ELF header must be that of ARCH's row of cmake/architectures.txt
-# (tests/build/elf_machine.sh), whose column qemu names the handler.
+# (tests/build/binary.sh's elf_machine), whose column qemu names the handler.
 binfmt_needs() {
-	sh "$source/tests/build/elf_machine.sh" readelf "$2" "$1" >&2 ||
+	sh "$source/tests/build/binary.sh" elf_machine "$2" "$1" >&2 ||
 		die "$2 is not a program of $1 (the line above)"
 	local x86 qemu
 	read -r x86 qemu < <(sh "$source/tools/architecture.sh" "$1" x86 qemu)

@@ -13,7 +13,7 @@
 # machine's: without a C library to lend it, as the program needs none). MATRIX_MAX_READELF and
 # MATRIX_MAX_OBJDUMP read its header and protections (readelf and objdump on PATH where unset),
 # and MATRIX_MAX_HARDENING is what they are to show (fortified where unset; see
-# tests/build/elf_hardening.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
+# tests/build/binary.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
 # (oldest_cpu.sh).
 set -u
 usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH'
@@ -126,25 +126,22 @@ case_hardening() {
 	# The program as packed: static, as the architecture's row promises, with the protections
 	# that the build gave it.
 	unpack
-	sh "$top/tests/build/elf_hardening.sh" "${MATRIX_MAX_READELF:-readelf}" "$program" \
+	sh "$top/tests/build/binary.sh" elf_hardening "$program" \
 		"${MATRIX_MAX_HARDENING:-fortified}" "$linkage" || fail "the packed program lacks the protections above"
 }
 
 case_machine() {
 	unpack
-	sh "$top/tests/build/elf_machine.sh" "${MATRIX_MAX_READELF:-readelf}" "$program" "$arch" ||
+	sh "$top/tests/build/binary.sh" elf_machine "$program" "$arch" ||
 		fail "the packed program is not of the machine above"
 }
 
 case_program() {
-	# The program as packed, run as the build's tests run it: the report on stdout and the
-	# shell's 127.
+	# The program as packed, run by the build's end-to-end cases that need no terminal and run
+	# it once or a few times: its report and the shell's 127, and the same status where stdout
+	# is closed, full or a pipe with no reader.
 	unpack
-	status=0
-	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
-	${MATRIX_MAX_RUNNER:-} "$program" >out 2>err || status=$?
-	expect_status 127
-	expect_report out
+	expect_e2e "the tarball's matrix_max" posix.sh 'report broken_stdout' "$program" "$report"
 }
 
 case_oldest_cpu() {
@@ -152,7 +149,7 @@ case_oldest_cpu() {
 	# C library lent to it.
 	oldest_runner "$arch" static
 	unpack
-	expect_oldest_run "$program"
+	expect_oldest_run "the tarball's matrix_max" "$program"
 }
 
 "case_$case_name"
