@@ -184,6 +184,12 @@ require_files() {
 		die "$dir does not hold exactly $*"
 }
 
+# shell_files: every shell script of the tree, CI's own among them, as git tracks them, each
+# name ended by a NUL.
+shell_files() {
+	git -C "$source" ls-files -z '*.sh' '.ci/*'
+}
+
 # clone_commit DIR: a clone of the commit under test in DIR, detached at it.
 # False where either step fails, wherever it is called from.
 clone_commit() {

@@ -42,8 +42,8 @@ begin_case
 name=matrix_max-$version-linux-$arch
 [ "$(basename "$tarball")" = "$name.tar.gz" ] || fail "$tarball is not named $name.tar.gz"
 
-# unpack: the tarball's files under unpacked, and its program in $program.
-unpack() {
+# unpack_tarball: the tarball's files under unpacked, and its program in $program.
+unpack_tarball() {
 	mkdir unpacked || fail "cannot make the folder unpacked"
 	tar -xzf "$tarball" -C unpacked || fail "tar cannot unpack $tarball"
 	program=$work/unpacked/$name/matrix_max
@@ -76,7 +76,7 @@ case_tar_format() {
 }
 
 case_text_files() {
-	unpack
+	unpack_tarball
 	expect_same "unpacked/$name/LICENSE.txt" "$top/LICENSE" "LICENSE"
 	readme=unpacked/$name/README.txt
 	for word in "matrix_max $version" PAUSE 127 /bin/sh .deb; do
@@ -105,7 +105,7 @@ case_text_files() {
 case_manual() {
 	# The page as the build made it, rendered without a warning, with its sections, and word
 	# for word as the .deb's page renders, dated as the page is.
-	unpack
+	unpack_tarball
 	page=unpacked/$name/matrix_max.1
 	dated "$top/tests/package/expected/deb-man.txt.in" >rendering.expected ||
 		fail "cannot read tests/package/expected/deb-man.txt.in"
@@ -118,20 +118,20 @@ case_manual() {
 
 case_page_date() {
 	# The page is the source's, dated as the .deb's is: the day of the source's time, in UTC.
-	unpack
+	unpack_tarball
 	expect_dated_page "unpacked/$name/matrix_max.1"
 }
 
 case_hardening() {
 	# The program as packed: static, as the architecture's row promises, with the protections
 	# that the build gave it.
-	unpack
+	unpack_tarball
 	sh "$top/tests/build/binary.sh" elf_hardening "$program" \
 		"${MATRIX_MAX_HARDENING:-fortified}" "$linkage" || fail "the packed program lacks the protections above"
 }
 
 case_machine() {
-	unpack
+	unpack_tarball
 	sh "$top/tests/build/binary.sh" elf_machine "$program" "$arch" ||
 		fail "the packed program is not of the machine above"
 }
@@ -140,7 +140,7 @@ case_program() {
 	# The program as packed, run by the build's end-to-end cases that need no terminal and run
 	# it once or a few times: its report and the shell's 127, and the same status where stdout
 	# is closed, full or a pipe with no reader.
-	unpack
+	unpack_tarball
 	expect_e2e "the tarball's matrix_max" posix.sh 'report broken_stdout' "$program" "$report"
 }
 
@@ -148,7 +148,7 @@ case_oldest_cpu() {
 	# The packed program on the oldest processor of its architecture (oldest_cpu.sh), with no
 	# C library lent to it.
 	oldest_runner "$arch" static
-	unpack
+	unpack_tarball
 	expect_oldest_run "the tarball's matrix_max" "$program"
 }
 
