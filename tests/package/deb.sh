@@ -171,7 +171,7 @@ case_program() {
 	# run it once or a few times: its report and the shell's 127, and the same status where
 	# stdout is closed, full or a pipe with no reader.
 	extract
-	expect_e2e "the .deb's /usr/bin/matrix_max" posix.sh 'report broken_stdout' \
+	expect_e2e "${deb##*/}'s /usr/bin/matrix_max" posix.sh 'report broken_stdout' \
 		"$work/root/usr/bin/matrix_max" "$report"
 }
 
@@ -180,7 +180,7 @@ case_oldest_cpu() {
 	# (oldest_cpu.sh), with the target's C library that the package depends on.
 	oldest_runner "$arch" dynamic
 	extract
-	expect_oldest_run "the .deb's /usr/bin/matrix_max" "$work/root/usr/bin/matrix_max"
+	expect_oldest_run "${deb##*/}'s /usr/bin/matrix_max" "$work/root/usr/bin/matrix_max"
 }
 
 # header_field COLUMNS: the field of the ar header in the file header at those columns, its

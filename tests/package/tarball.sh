@@ -141,7 +141,7 @@ case_program() {
 	# it once or a few times: its report and the shell's 127, and the same status where stdout
 	# is closed, full or a pipe with no reader.
 	unpack_tarball
-	expect_e2e "the tarball's matrix_max" posix.sh 'report broken_stdout' "$program" "$report"
+	expect_e2e "$name.tar.gz's matrix_max" posix.sh 'report broken_stdout' "$program" "$report"
 }
 
 case_oldest_cpu() {
@@ -149,7 +149,7 @@ case_oldest_cpu() {
 	# C library lent to it.
 	oldest_runner "$arch" static
 	unpack_tarball
-	expect_oldest_run "the tarball's matrix_max" "$program"
+	expect_oldest_run "$name.tar.gz's matrix_max" "$program"
 }
 
 "case_$case_name"

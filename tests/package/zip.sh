@@ -117,7 +117,7 @@ case_program() {
 	# key for PAUSE and the interpreter's 0, and no interpreter at all and -1, the report there
 	# whole each time.
 	unpack
-	expect_e2e "the zip's matrix_max.exe" windows.sh 'key no_interpreter' "$wine" "$program" \
+	expect_e2e "$name.zip's matrix_max.exe" windows.sh 'key no_interpreter' "$wine" "$program" \
 		"$report" "$fake_interpreter" "$exit_code"
 }
 
