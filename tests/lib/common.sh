@@ -19,9 +19,16 @@
 # caller's; nothing where the harness stands without them, as in a test's copy of it.
 e2e_folder=$(cd "${harness_lib:-$(dirname "$0")/../lib}/../e2e" 2>/dev/null && pwd) || e2e_folder=
 
+# The script, its path made absolute while the folder is still the caller's, so that its cases
+# are found from the case's own folder too (usage).
+case $0 in
+/*) harness_script=$0 ;;
+*) harness_script=$PWD/$0 ;;
+esac
+
 # list_cases: the names of the script's cases, one a line, as the script defines them.
 list_cases() {
-	sed -n 's/^case_\([a-z0-9_]*\)() {$/\1/p' "$0"
+	sed -n 's/^case_\([a-z0-9_]*\)() {$/\1/p' "$harness_script"
 }
 
 # fail MESSAGE...: the case fails, naming its row where it has one, and keeps its folder where
@@ -57,10 +64,12 @@ skip() {
 	exit 77
 }
 
-# usage: the script was called wrongly; its usage line is in $usage.
+# usage: the script was called wrongly; its usage line is in $usage. A case that finds its own
+# arguments wrong, once it has begun, ends so too, and that line is all it says.
 usage() {
 	printf 'usage: %s\n' "$usage" >&2
 	[ -z "$(list_cases)" ] || printf '       %s --list\n' "${0##*/}" >&2
+	failed=yes
 	exit 2
 }
 

@@ -165,6 +165,11 @@ case_ends() {
 		usage 2 ^usage: probe.sh CASE ARG$
 		usage_at_least 2 ^usage: probe.sh CASE ARG ARG\.\.\.$
 	ROWS
+	# A case that has begun and finds its arguments wrong says its usage, and nothing else.
+	row='usage alone'
+	probe probe_usage
+	grep -v -e '^usage: ' -e '^ *[^ ]* --list$' probe.err >said_else || : # nothing, where all is well
+	[ ! -s said_else ] || fail "the usage came with more: $(cat said_else)"
 }
 
 # shellcheck disable=SC2317 # reached where expect_no_later_failures does not end the probe
