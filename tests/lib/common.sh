@@ -208,12 +208,13 @@ expect_e2e() {
 	done
 }
 
-# expect_same EXPECTED ACTUAL WHAT: the file ACTUAL holds the bytes of the file EXPECTED. Where
-# it does not, the difference is shown, as show_difference shows it.
+# expect_same EXPECTED ACTUAL [WHAT]: the file ACTUAL holds the bytes of the file EXPECTED,
+# which WHAT says in words (the file's name, where not given). Where it does not, the
+# difference is shown, as show_difference shows it.
 expect_same() {
 	cmp -s "$1" "$2" && return
 	show_difference "$1" "$2" || fail "cannot compare $2 with $1"
-	fail "$2 is not $3 (the difference above)"
+	fail "$2 is not ${3:-$1} (the difference above)"
 }
 
 # desktop_session: the environment that a desktop session gives its programs, as Wine expects
