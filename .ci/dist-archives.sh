@@ -99,7 +99,7 @@ odd_zip_members() {
 	zipinfo "$1" >"$listing"
 	# Between its two lines of heading and its line of totals, a line for each member.
 	[ "$(sed '1,2d;$d' "$listing" | grep -c '')" -eq "$(zipinfo -1 "$1" | grep -c '')" ] ||
-		die "$1: zipinfo lists its members in lines other than expected: $(cat "$listing")"
+		fail "$1: zipinfo lists its members in lines other than expected: $(cat "$listing")"
 	sed '1,2d;$d' "$listing" | awk -v zip="${1##*/}" '
 		$1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" && $1 != "drwxr-xr-x" {
 			print zip ": " $NF " has the mode " $1 " (" $3 ")"
@@ -127,7 +127,7 @@ for path in "$dist"/*; do
 	esac
 	found=$((found + 1))
 done
-((found)) || die "$dist holds no archive"
-[ ! -s "$odd" ] || die "members of $dist's archives that no release ships:
+((found)) || fail "$dist holds no archive"
+[ ! -s "$odd" ] || fail "members of $dist's archives that no release ships:
 $(cat "$odd")"
 echo "$check: every member of the $found archives in $dist is a file 0644 or 0755 or a folder 0755, with no pax header but git archive's"

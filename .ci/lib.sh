@@ -5,25 +5,26 @@
 #
 # A check is a script .ci/checks/NAME; .ci/run runs it as its own bash process, and its exit
 # status alone decides. Sourcing this file turns on -e, -u, pipefail and errtrace for it, and a
-# failure, whether through die or through a command that fails (in a function too), prints one
-# line:
-#   FAILED: NAME: why
-# The names here are CI's own: the tests' helpers (fail, expect_*) end a test case, these end a
-# check.
+# failure, whether through the harness's fail or expect_* or through a command that fails (in
+# a function too), prints one line:
+#   FAIL (NAME): why
+# The words a check judges with are the tests' (tests/lib/common.sh: fail, expect_*, need_*),
+# with the check's name as the case's; the helpers here are CI's own.
 set -Eeuo pipefail
 check=${check:-$(basename "$0")}
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-# shellcheck source=tests/lib/difference.sh
-. "$source/tests/lib/difference.sh"
+# shellcheck disable=SC2034 # read by the harness
+case_name=$check
+harness_lib=$source/tests/lib
+# shellcheck source=tests/lib/common.sh
+. "$harness_lib/common.sh"
+# The report that the end-to-end cases expect of the program (expect_e2e).
+# shellcheck disable=SC2034 # read by the checks
+report=$source/tests/e2e/expected/report.txt
 # A check starts at the top of the tree, wherever it was called from.
 cd "$source"
 
-# die MESSAGE...: the check fails, saying why.
-die() {
-	printf 'FAILED: %s: %s\n' "$check" "$*" >&2
-	exit 1
-}
-trap 'printf "FAILED: %s: \"%s\" exited %d\n" "$check" "$BASH_COMMAND" "$?" >&2' ERR
+trap 'printf "FAIL (%s): \"%s\" exited %d\n" "$check" "$BASH_COMMAND" "$?" >&2' ERR
 
 # at_exit COMMAND: bash runs COMMAND (a string, as for eval) when the check ends, however it
 # ends, after the commands given later; $check_status is then the status that the check ends
@@ -44,7 +45,7 @@ trap run_exit_commands EXIT
 
 # install_lanes LANE...: what tools/setup.sh installs for these lanes, installed where missing.
 install_lanes() {
-	bash "$source/tools/setup.sh" "$@" >/dev/null || die "tools/setup.sh $* failed"
+	bash "$source/tools/setup.sh" "$@" >/dev/null || fail "tools/setup.sh $* failed"
 }
 
 # A scratch folder of the check's own, where it keeps its logs: removed when the check passes,
@@ -121,9 +122,9 @@ release_keys() {
 released() {
 	[ ! -e "$shared/release.made" ] || return 0
 	[ ! -e "$shared/release.failed" ] ||
-		die "the release failed earlier in this run (its log: $shared/release.log)"
+		fail "the release failed earlier in this run (its log: $shared/release.log)"
 	[ -z "${MATRIX_MAX_CI_SHARED:-}" ] ||
-		die "this run made no release: .ci/run makes it for the checks that call released alone on an unindented line"
+		fail "this run made no release: .ci/run makes it for the checks that call released alone on an unindented line"
 	make_release
 }
 
@@ -138,7 +139,7 @@ released() {
 # which and why.
 make_release() {
 	[ ! -e "$shared/release.asked" ] ||
-		die "the release was asked for a second time in this run: it is made once, by .ci/run"
+		fail "the release was asked for a second time in this run: it is made once, by .ci/run"
 	: >"$shared/release.asked"
 	install_lanes release
 	local start=$SECONDS machine
@@ -176,42 +177,46 @@ release_step() {
 	"$@" </dev/null >>"$shared/release.log" 2>&1 && return
 	: >"$shared/release.failed"
 	show_failures "$shared/release.log"
-	die "$reason (the log: $shared/release.log)"
+	fail "$reason (the log: $shared/release.log)"
 }
 
-# require_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
+# expect_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
 # to stdout, less any CR, is left in $scratch/out, and its stderr in $scratch/err, shown when
 # the status is not the one expected.
-require_run() {
+expect_run() {
 	local expected=$1 status=0
 	shift
 	"$@" </dev/null >"$scratch/out.raw" 2>"$scratch/err" || status=$?
 	tr -d '\r' <"$scratch/out.raw" >"$scratch/out"
 	if [ "$status" -ne "$expected" ]; then
 		cat "$scratch/err" >&2
-		die "$* exited $status, expected $expected"
+		fail "$* exited $status, expected $expected"
 	fi
 }
 
-# require_same EXPECTED ACTUAL: the file ACTUAL holds the bytes of the file EXPECTED; where it
-# does not, the difference is shown.
-require_same() {
-	cmp -s "$1" "$2" && return
-	show_difference "$1" "$2" || die "cannot compare $2 with $1"
-	die "$2 is not $1 (the difference above)"
-}
 
-# require_report FILE: FILE is the report, byte for byte.
-require_report() {
-	require_same "$source/tests/e2e/expected/report.txt" "$1"
-}
-
-# require_files DIR FILE...: DIR holds these files and no others.
-require_files() {
+# expect_files DIR FILE...: DIR holds these files and no others.
+expect_files() {
 	local dir=$1
 	shift
 	diff <(cd "$dir" && find . -type f | sort) <(printf './%s\n' "$@" | sort) >&2 ||
-		die "$dir does not hold exactly $*"
+		fail "$dir does not hold exactly $*"
+}
+
+# shell_files: every shell script of the tree, CI's own among them, as git tracks them, each
+# name ended by a NUL.
+shell_files() {
+	git -C "$source" ls-files -z '*.sh' '.ci/*'
+}
+
+# package_listing FILE: what the package FILE (a .deb, a zip or a tarball) holds, with modes,
+# owners and times, for showing how two builds of it differ.
+package_listing() {
+	case $1 in
+	*.deb) ar tv "$1" && dpkg-deb --info "$1" && dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time ;;
+	*.zip) zipinfo -v "$1" ;;
+	*.tar.gz) tar -tvzf "$1" --full-time ;;
+	esac
 }
 
 # clone_commit DIR: a clone of the commit under test in DIR, detached at it.
@@ -266,7 +271,7 @@ sh_block() {
 # only when the root was bind-mounted onto itself.
 in_mount_namespace() {
 	mountpoint -q / ||
-		die "/ is not a mount point, so no mount namespace can be made private here (in a chroot, bind-mount its root onto itself first)"
+		fail "/ is not a mount point, so no mount namespace can be made private here (in a chroot, bind-mount its root onto itself first)"
 	unshare --mount "$@"
 }
 
@@ -326,7 +331,7 @@ project_version() {
 # the sources name none.
 bookworm_mirror() {
 	local mirror
-	mirror=$(bookworm_mirrors | head -n 1)
+	mirror=$(bookworm_mirrors bookworm | head -n 1)
 	if [ -z "$mirror" ]; then
 		echo "this machine's apt sources name no mirror for Debian 12 (bookworm)" >&2
 		return 1
@@ -334,19 +339,20 @@ bookworm_mirror() {
 	echo "$mirror"
 }
 
-# bookworm_mirrors: every mirror that bookworm_mirror chooses from, in the order of the sources.
+# bookworm_mirrors [SUITE]: every mirror that bookworm_mirror chooses from, in the order of the
+# sources; or those that the sources name for Debian 12's SUITE (bookworm-security, say).
 bookworm_mirrors() {
-	local file
+	local file suite=${1:-bookworm}
 	for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 		[ -f "$file" ] || continue
-		awk '$1 == "deb" {
+		awk -v suite="$suite" '$1 == "deb" {
 			sub(/ \[[^]]*\]/, "")
-			if ($3 == "bookworm") { print $2; exit }
+			if ($3 == suite) { print $2; exit }
 		}' "$file"
 	done
 	for file in /etc/apt/sources.list.d/*.sources; do
 		[ -f "$file" ] || continue
-		awk 'BEGIN { RS = ""; FS = "\n" }
+		awk -v suite="$suite" 'BEGIN { RS = ""; FS = "\n" }
 		{
 			types = uris = suites = ""; enabled = 1
 			for (i = 1; i <= NF; i++) {
@@ -355,7 +361,7 @@ bookworm_mirrors() {
 				else if ($i ~ /^Suites:/) suites = $i
 				else if ($i ~ /^Enabled: *no/) enabled = 0
 			}
-			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && suites ~ /[ \t]bookworm([ \t]|$)/) {
+			if (enabled && types ~ /[ \t]deb([ \t]|$)/ && (" " suites " ") ~ ("[ \t]" suite "[ \t]")) {
 				split(uris, field, /[ \t]+/)
 				print field[2]
 				exit
@@ -369,9 +375,9 @@ bookworm_mirrors() {
 # machine's mirror of Debian 12, which serves the other releases too.
 minbase_root() {
 	local mirror suite=${3:-bookworm}
-	mirror=$(bookworm_mirror) || die "see the line above"
+	mirror=$(bookworm_mirror) || fail "see the line above"
 	debootstrap --variant=minbase --include="$2" "$suite" "$1" "$mirror" >"$1.debootstrap.log" 2>&1 ||
-		die "debootstrap failed: $(tail -n 5 "$1.debootstrap.log")"
+		fail "debootstrap failed: $(tail -n 5 "$1.debootstrap.log")"
 }
 
 # qemu-user-static's handlers in binfmt_misc, for the checks that run another machine's
@@ -449,13 +455,13 @@ binfmt_handlers() {
 # binfmt_needs ARCH PROGRAM: the name of the qemu-user handler that PROGRAM, of the Debian
 # architecture ARCH, needs in order to run here, or nothing for an x86 one, which runs as it
 # is. The program's ELF header must be that of ARCH's row of cmake/architectures.txt
-# (tests/build/elf_machine.sh), whose column qemu names the handler.
+# (tests/build/binary.sh's elf_machine), whose column qemu names the handler.
 binfmt_needs() {
-	sh "$source/tests/build/elf_machine.sh" readelf "$2" "$1" >&2 ||
-		die "$2 is not a program of $1 (the line above)"
+	sh "$source/tests/build/binary.sh" elf_machine "$2" "$1" >&2 ||
+		fail "$2 is not a program of $1 (the line above)"
 	local x86 qemu
 	read -r x86 qemu < <(sh "$source/tools/architecture.sh" "$1" x86 qemu)
-	[ -n "$qemu" ] || die "cmake/architectures.txt cannot say how $1 runs"
+	[ -n "$qemu" ] || fail "cmake/architectures.txt cannot say how $1 runs"
 	[ "$x86" = yes ] || echo "$qemu"
 }
 
@@ -467,10 +473,10 @@ binfmt_require_registered() {
 	binfmt_handlers >"$scratch/handlers.now"
 	LC_ALL=C comm -23 "$scratch/handlers.needed" "$scratch/handlers.now" >"$scratch/handlers.missing"
 	[ ! -s "$scratch/handlers.missing" ] ||
-		die "the programs need handlers that are not registered: $(paste -sd ' ' "$scratch/handlers.missing")"
+		fail "the programs need handlers that are not registered: $(paste -sd ' ' "$scratch/handlers.missing")"
 	LC_ALL=C comm -23 "$scratch/handlers.needed" "$scratch/handlers.found" >"$scratch/handlers.expected"
 	LC_ALL=C comm -13 "$scratch/handlers.found" "$scratch/handlers.now" >"$scratch/handlers.added"
-	require_same "$scratch/handlers.expected" "$scratch/handlers.added"
+	expect_same "$scratch/handlers.expected" "$scratch/handlers.added"
 	echo "$check: registered the handlers that the programs need, and no other: $(paste -sd ' ' "$scratch/handlers.added")"
 }
 
@@ -511,7 +517,7 @@ binfmt_register() {
 			echo "$check: registered $name"
 		done
 	fi
-	arch-test "$arch" >/dev/null || die "this machine cannot run $arch programs, even with qemu's handlers"
+	arch-test "$arch" >/dev/null || fail "this machine cannot run $arch programs, even with qemu's handlers"
 }
 
 # binfmt_restore: the handlers that the check registered unregistered, and binfmt_misc
@@ -533,7 +539,7 @@ binfmt_restore() {
 binfmt_restored() {
 	binfmt_restore
 	[ "$(binfmt_state)" = "$binfmt_found" ] ||
-		die "binfmt_misc is not as the check found it:" "$(diff <(echo "$binfmt_found") <(binfmt_state) || :)"
+		fail "binfmt_misc is not as the check found it:" "$(diff <(echo "$binfmt_found") <(binfmt_state) || :)"
 	echo "$check: binfmt_misc is as it was"
 	binfmt_unlock
 }
@@ -550,7 +556,7 @@ roots_cache=/var/cache/matrix_max/roots
 # target left out.
 root_recipe() {
 	local mirror
-	mirror=$(bookworm_mirror) || die "see the line above"
+	mirror=$(bookworm_mirror) || fail "see the line above"
 	printf '%s\n' --variant=minbase "--architectures=$2" --include=man-db \
 		--skip=cleanup/apt/lists "$1" "$mirror"
 }

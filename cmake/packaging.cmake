@@ -5,6 +5,11 @@ include(GNUInstallDirs)
 # Who makes the packages, in the one place it is written.
 set(MATRIX_MAX_MAINTAINER "The matrix_max authors <maintainers@users.noreply.c-seed-d7c98684.example>")
 
+# The report that the program writes, byte for byte, with "\n" line ends: what the end-to-end
+# tests expect, and the sample that the documents show (tests/build/documents.sh checks those
+# that are not made from it here).
+set(MATRIX_MAX_REPORT ${PROJECT_SOURCE_DIR}/tests/e2e/expected/report.txt)
+
 # The manual page's date, the same in the .deb and in the portable tarball: the day of the
 # source's time (SOURCE_DATE_EPOCH, cmake/reproducible.cmake), in UTC.
 string(TIMESTAMP MATRIX_MAX_MAN_DATE "%Y-%m-%d" UTC)
@@ -16,8 +21,12 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_CHECKSUM SHA256)
-  # The zip's members in sorted order, whatever order the file system lists them in.
-  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-zip-order.cmake)
+  # The staged program signed where a key is given (cmake/authenticode.cmake); the zip's
+  # members in sorted order, whatever order the file system lists them in; and the installers
+  # made of the same staged files (cmake/msi.cmake).
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-authenticode.cmake)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-zip-order.cmake
+                                       ${PROJECT_SOURCE_DIR}/cmake/cpack-msi.cmake)
 elseif(MATRIX_MAX_PORTABLE)
   # The portable build's tarball (cmake/portable.cmake): one top folder, named as the tarball,
   # with the program, its manual page, a README and the licence. The program keeps its symbol
@@ -38,6 +47,11 @@ elseif(MATRIX_MAX_PORTABLE)
 - It is position-independent (static-pie): its image gets the system's address
   randomisation, as a dynamically linked program's does.]])
   endif()
+  # The README shows the report, each line indented as its other examples are, and is made
+  # again when the report changes.
+  file(READ ${MATRIX_MAX_REPORT} report)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MATRIX_MAX_REPORT})
+  string(REGEX REPLACE "([^\n]+)\n" "  \\1\n" MATRIX_MAX_PORTABLE_REPORT "${report}")
   configure_file(packaging/portable/README.txt.in README.txt @ONLY)
   configure_file(LICENSE LICENSE.txt COPYONLY)
   install(FILES ${PROJECT_BINARY_DIR}/matrix_max.1 ${PROJECT_BINARY_DIR}/README.txt

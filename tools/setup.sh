@@ -2,8 +2,11 @@
 # Installs what a lane of this project needs on Debian 12 or 13, and nothing that is there
 # already. This is the one list of packages: the README's commands and CI both use it.
 #
-# usage: tools/setup.sh [--print] LANE...
+# usage: tools/setup.sh [--print | --current] LANE...
 #   --print  the packages of the lanes, one a line, and nothing installed
+#   --current  also those of the lanes' packages that are installed brought up to the version
+#            that the archive has now, as a release is made with: its .buildinfo names those
+#            versions, and a rebuilder can only install what the archive still has
 #   default  build and test with GCC
 #   analysis the clang, sanitize, valgrind and lint presets, formatting and shell checks
 #   deb      the .deb (cpack)
@@ -51,7 +54,7 @@ packages_of() {
 	# qemu-user runs the packaged program on the oldest processor of its architecture.
 	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db qemu-user ;;
 	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-		googletest wine wine64 wine32:i386 unzip zip ;;
+		googletest wine wine64 wine32:i386 unzip zip msitools wixl osslsigncode openssl ;;
 	# The compiler of every other architecture, from its row of the table (the column
 	# "compiler"), which ends the script where it cannot be read. Each brings its target's C library (libc6-ARCH-cross), which the emulator
 	# runs the programs with.
@@ -71,13 +74,13 @@ packages_of() {
 	esac
 }
 
-print=false
-if [[ ${1-} == --print ]]; then
-	print=true
-	shift
-fi
+print=false current=false
+case ${1-} in
+--print) print=true && shift ;;
+--current) current=true && shift ;;
+esac
 if (($# == 0)); then
-	echo "usage: tools/setup.sh [--print] LANE...   (default, analysis, deb, windows, cross, fresh, roots, release, reprotest or all)" >&2
+	echo "usage: tools/setup.sh [--print | --current] LANE...   (default, analysis, deb, windows, cross, fresh, roots, release, reprotest or all)" >&2
 	exit 2
 fi
 wanted=()
@@ -116,7 +119,7 @@ for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
 	dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed ||
 		missing+=("$package")
 done
-if ((${#missing[@]} == 0)) && ! $update; then
+if ((${#missing[@]} == 0)) && ! $update && ! $current; then
 	echo "setup: everything for $* is installed"
 	exit 0
 fi
@@ -125,7 +128,13 @@ if ((${#missing[@]})); then
 	echo "setup: missing ${missing[*]}; installing them"
 fi
 as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-if ((${#missing[@]})); then
+# apt-get install of a package that is installed brings it to the archive's version.
+to_install=("${missing[@]}")
+if $current; then
+	mapfile -t to_install < <(printf '%s\n' "${wanted[@]}" | sort -u)
+	echo "setup: bringing the packages of $* to the archive's versions"
+fi
+if ((${#to_install[@]})); then
 	as_root env DEBIAN_FRONTEND=noninteractive \
-		apt-get install -y -q --no-install-recommends "${missing[@]}"
+		apt-get install -y -q --no-install-recommends "${to_install[@]}"
 fi

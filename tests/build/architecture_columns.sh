@@ -4,7 +4,7 @@
 # after the column order, each reader gives what it gives beside the table as it is, byte for
 # byte, and fails as it fails. A reader that reads the table itself, not through the readers
 # of its language, reads the widened table too. The readers: the presets that tools/architectures.sh writes, tools/setup.sh's cross lane, the
-# shell's reader (tools/architecture.sh) and the verdicts of elf_machine.sh, which go through
+# shell's reader (tools/architecture.sh) and the verdicts of binary.sh's elf_machine, which go through
 # it, and CMake's (cmake/architectures.cmake), with the toolchain file of every cross build.
 #
 # usage: architecture_columns.sh CASE SOURCE_DIR
@@ -66,7 +66,8 @@ widen() {
 for tree in as_is front middle; do
 	mkdir -p "$tree/tests/build" || fail "cannot make $tree"
 	cp -R "$top/tools" "$top/cmake" "$tree" || fail "cannot copy the readers to $tree"
-	cp "$top/tests/build/elf_machine.sh" "$tree/tests/build" || fail "cannot copy elf_machine.sh"
+	cp -R "$top/tests/lib" "$tree/tests" || fail "cannot copy the harness, tests/lib"
+	cp "$top/tests/build/binary.sh" "$tree/tests/build" || fail "cannot copy binary.sh"
 done
 cp "$top/cmake/architectures.txt" as_is.txt
 widen - >front/cmake/architectures.txt || fail "cannot add a column at the front of the table"
@@ -143,19 +144,23 @@ case_shell() {
 	done
 }
 
-# elf_machine.sh's verdict on this shell's own program, for each architecture: one passes, the
-# others fail, saying what they expected.
+# elf_machine's verdict on this shell's own program, for each architecture: one passes, the
+# others fail, saying what they expected; the folder that a failed case keeps, which each run
+# names anew, left out.
 verdicts() {
 	program=$(command -v sh)
 	for arch in $(sh "$top/tools/architecture.sh" --all debian); do
-		sh "$tree/tests/build/elf_machine.sh" "$readelf" "$program" "$arch" 2>&1
-		echo "$arch: $?"
+		status=0
+		MATRIX_MAX_READELF=$readelf sh "$tree/tests/build/binary.sh" elf_machine "$program" "$arch" \
+			>verdict 2>&1 || status=$?
+		sed 's/; kept .*//' verdict
+		echo "$arch: $status"
 	done
 }
 
 case_elf_machine() {
 	readelf=$(command -v readelf) || skip "no readelf"
-	same "elf_machine.sh" verdicts
+	same "binary.sh's elf_machine" verdicts
 }
 
 case_cmake() {

@@ -74,20 +74,22 @@ signal_number() {
 }
 
 # expect_phrases TABLE: each row of TABLE, FILE|PHRASE, a phrase that the document FILE (from
-# the top of the source) says, and every row checked.
+# the top of the source) says. Every row is checked, and one failure names every phrase that a
+# document does not say.
 expect_phrases() {
 	checked=0
+	missing=
 	while IFS='|' read -r file phrase <&3; do
-		row="$file: $phrase"
 		plain "$top/$file" >text
-		grep -qF -- " $phrase" text || fail "$file does not say '$phrase'"
+		grep -qF -- " $phrase" text || missing="$missing
+$file does not say '$phrase'"
 		checked=$((checked + 1))
 	done 3<<-EOF
 		$1
 	EOF
-	row=
 	[ "$checked" -eq "$(printf '%s\n' "$1" | wc -l)" ] ||
 		fail "$checked rows of the table checked, not all of them"
+	[ -z "$missing" ] || fail "the documents do not say what the tests measure:$missing"
 }
 
 case_report_size() {
@@ -101,29 +103,136 @@ case_report_size() {
 packaging/windows/README.txt|These $lines lines ($crlf bytes, each line ending in CR LF)"
 }
 
-# sample_row FILE OPENER HEADING: the report's sample in the document FILE is the report, line
-# for line: the lines after the first line that matches the extended regular expression OPENER
-# under the first line HEADING, blank lines before it left out.
-sample_row() {
-	opener=${2%% *}
-	heading=${2#* }
-	awk -v heading="$heading" -v opener="$opener" -v count="$(wc -l <"$report")" '
+# sample_of FILE HEADING OPENER FIRST INDENT: the report's sample as the document FILE (from the
+# top of the source) shows it, as many lines as the report has: under the first line HEADING,
+# from the first line that matches the extended regular expression OPENER (that line itself
+# where FIRST is yes, the lines after it where it is no, blank lines before the first left out),
+# each with its first INDENT characters taken off.
+sample_of() {
+	awk -v heading="$2" -v opener="$3" -v first="$4" -v indent="$5" -v count="$(wc -l <"$report")" '
 		part == 0 && $0 == heading { part = 1; next }
-		part == 1 && $0 ~ opener { part = 2; next }
+		part == 1 && $0 ~ opener { part = 2; if (first == "no") next }
 		part == 2 && taken == 0 && $0 == "" { next }
-		part == 2 && taken < count { print; taken++ }
-	' "$top/$1" >sample
-	expect_same "$report" sample "the report, as the end-to-end cases expect it"
+		part == 2 && taken < count { print substr($0, indent + 1); taken++ }
+	' "$top/$1"
 }
 
+# shown_in_diff FILE HEADING: the lines that the diff -u shown under the first line HEADING of
+# the document FILE gives the file it compares, each through cat -A, with the first of them,
+# the line of the hunk's header, saying which lines of that file they are: the report lines
+# that they must be, those lines of the report through cat -A.
+shown_in_diff() {
+	awk -v heading="$2" '
+		part == 0 && $0 == heading { part = 1; next }
+		part == 1 && /^@@ / {
+			split($3, new, ",")
+			print "report lines " substr(new[1], 2) " to " substr(new[1], 2) + new[2] - 1
+			part = 2
+			next
+		}
+		part == 2 && /^[ +]/ && !/^\+\+\+ / { print substr($0, 2) }
+		part == 2 && !/^[ +-]/ { exit }
+	' "$top/$1"
+}
+
+# The report's sample in each document that shows it, FILE HEADING|OPENER|FIRST|INDENT as
+# sample_of takes them: the README, the manual page and its rendering as the package tests
+# expect it, and the zips' README.txt. The portable tarball's README.txt is made with the
+# report itself in it (cmake/packaging.cmake).
+samples='README.md ## What it writes|^```text$|no|0
+man/matrix_max.1.in .SH DESCRIPTION|^\.EX$|no|0
+tests/package/expected/deb-man.txt.in DESCRIPTION|^        |yes|11
+packaging/windows/README.txt What it writes|^-+$|no|0'
+
 case_report_sample() {
-	# Each document shows the report as the program writes it.
+	# Each document shows the report as the program writes it, and one failure names every
+	# document whose sample is not the report.
 	report=$top/tests/e2e/expected/report.txt
-	each_row sample_row 3<<-'ROWS'
-		README.md ^```$ ## What it writes
-		man/matrix_max.1.in ^\.EX$ .SH DESCRIPTION
-		packaging/windows/README.txt ^-+$ What it writes
-	ROWS
+	stale=
+	shown=0
+	while read -r file rest <&3; do
+		IFS='|' read -r heading opener first indent <<-EOF
+			$rest
+		EOF
+		need_file "$top/$file"
+		mkdir -p "shown/$(dirname "$file")"
+		sample_of "$file" "$heading" "$opener" "$first" "$indent" >"shown/$file" ||
+			fail "cannot read $file"
+		if ! cmp -s "$report" "shown/$file"; then
+			show_difference "$report" "shown/$file" || fail "cannot compare $file's sample with $report"
+			stale="$stale $file"
+		fi
+		shown=$((shown + 1))
+	done 3<<-EOF
+		$samples
+	EOF
+	[ "$shown" -eq "$(printf '%s\n' "$samples" | wc -l)" ] ||
+		fail "$shown documents' samples checked, not all of them"
+	# tests/README.md shows a failing case's diff, whose other side is the program's report.
+	need_file "$top/tests/README.md"
+	mkdir -p shown/tests
+	shown_in_diff tests/README.md '## A failing case' >shown/tests/README.md ||
+		fail "cannot read tests/README.md"
+	lines=$(sed -n '1s/^report lines \([0-9]*\) to \([0-9]*\)$/\1,\2/p' shown/tests/README.md)
+	{
+		echo "report lines ${lines%,*} to ${lines#*,}"
+		[ -z "$lines" ] || sed -n "${lines}p" "$report" | cat -A
+	} >report.shown
+	if [ -z "$lines" ] || ! cmp -s report.shown shown/tests/README.md; then
+		show_difference report.shown shown/tests/README.md || fail "cannot compare tests/README.md's diff with $report"
+		stale="$stale tests/README.md"
+	fi
+	[ -z "$stale" ] || fail "these documents do not show the report as $report has it (the differences above):$stale"
+}
+
+# machine_rows: the rows of README.md's table of machines (the table whose first column is
+# uname -m), one a line: the row's first cell, the architecture of the .deb that it names and
+# that of the tarball, split by |, with none for a file that it does not name.
+# shellcheck disable=SC2016 # the backquotes are the document's own, matched as written
+machine_rows() {
+	awk '
+		/^\| `uname -m` \|/ { inside = 1; next }
+		inside && !/^\|/ { inside = 0 }
+		inside && /^\| `/ {
+			cell = $0
+			sub(/^\| /, "", cell)
+			sub(/ \|.*/, "", cell)
+			deb = $0
+			if (sub(/.*`matrix-max_<version>_/, "", deb)) sub(/\.deb`.*/, "", deb)
+			else deb = "none"
+			tarball = $0
+			if (sub(/.*`matrix_max-<version>-linux-/, "", tarball)) sub(/\.tar\.gz`.*/, "", tarball)
+			else tarball = "none"
+			print cell "|" deb "|" tarball
+		}
+	' "$top/README.md"
+}
+
+# shellcheck disable=SC2016 # the backquotes are the document's own, matched as written
+case_machines() {
+	# README.md's table of machines has a row for the uname -m of each architecture that the
+	# project builds for, which names that architecture's .deb and tarball, and its other rows
+	# name no file of an architecture that the project does not build for. One failure names
+	# every row that is missing or wrong.
+	need_file "$top/cmake/architectures.txt"
+	sh "$top/tools/architecture.sh" --all processor debian >architectures ||
+		fail "cmake/architectures.txt cannot be read"
+	machine_rows >rows
+	[ -s rows ] || fail "README.md has no table of machines (| \`uname -m\` | ...)"
+	wrong=
+	while read -r processor arch; do
+		[ "$(grep -c -Fx -- "\`$processor\`|$arch|$arch" rows)" -eq 1 ] ||
+			wrong="$wrong
+no one row for \`$processor\` that names matrix-max_<version>_$arch.deb and matrix_max-<version>-linux-$arch.tar.gz"
+	done <architectures
+	while IFS='|' read -r cell deb tarball; do
+		for file in "$deb" "$tarball"; do
+			[ "$file" = none ] || awk -v arch="$file" '$2 == arch { found = 1 } END { exit !found }' \
+				architectures || wrong="$wrong
+the row $cell names $file, which is not an architecture of cmake/architectures.txt"
+		done
+	done <rows
+	[ -z "$wrong" ] || fail "README.md's table of machines is not cmake/architectures.txt's:$wrong"
 }
 
 case_exit_statuses() {

@@ -1,11 +1,14 @@
 #!/bin/sh
-# End-to-end cases for POSIX systems: run the built program and check, byte for byte, what it
-# writes and the status it ends with.
+# End-to-end cases for POSIX systems: run the program and check, byte for byte, what it writes
+# and the status it ends with. The cases are the one place that says what the program does:
+# the build's own program is checked here, and the checks of each package and of each system
+# that it is tried on run these cases on their program, through their runner.
 #
 # usage: posix.sh CASE PROGRAM EXPECTED_REPORT
 #        posix.sh --list
-# MATRIX_MAX_RUNNER, when set, is a command that runs the program (valgrind, or the emulator
-# of another machine's program).
+# MATRIX_MAX_RUNNER, when set, is a command line that runs the program, the program's path
+# and arguments after it: valgrind, the emulator of another machine's program, or a command
+# that runs it in a root of its own.
 set -u
 usage='posix.sh CASE PROGRAM EXPECTED_REPORT'
 
@@ -33,11 +36,15 @@ launch() {
 		${MATRIX_MAX_RUNNER:-} "$program" "$@" 3<&-
 }
 
-# expect_shell_complaint FILE: FILE is the system shell's complaint about PAUSE, one line in
-# dash's words or in bash's, and nothing else. A program that cannot be run is read by the shell
-# as a script, and its complaints about the lines it finds there name other commands.
+# The system shell's complaint about PAUSE, as an extended regular expression: in dash's words,
+# in bash's, or in busybox's, the portable program's shell where there is no other.
+shell_complaint='sh: (1: PAUSE: not found|line 1: PAUSE: command not found|PAUSE: not found)'
+
+# expect_shell_complaint FILE: FILE is the system shell's complaint about PAUSE, one line, and
+# nothing else. A program that cannot be run is read by the shell as a script, and its
+# complaints about the lines it finds there name other commands.
 expect_shell_complaint() {
-	if ! grep -Eqx 'sh: (1: PAUSE: not found|line 1: PAUSE: command not found)' "$1" ||
+	if ! grep -Eqx "$shell_complaint" "$1" ||
 		[ "$(wc -l <"$1")" -ne 1 ]; then
 		fail "$1 is not the shell's one complaint about PAUSE: $(cat "$1")"
 	fi
@@ -195,13 +202,12 @@ case_reads_no_input() {
 
 case_terminal() {
 	# On a terminal each write is on the screen when it returns: the report stands above the
-	# shell's complaint about PAUSE, which comes only after the report, in dash's words or
-	# in bash's.
+	# shell's complaint about PAUSE, which comes only after the report.
 	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
 	start_in_terminal env --default-signal=PIPE ${MATRIX_MAX_RUNNER:-} "$program"
 	wait_until "$patience" terminal_command_ended ||
 		fail "the program still runs after $patience seconds"
-	expect_report_on_screen "$report" 'sh: (1: PAUSE: not found|line 1: PAUSE: command not found)'
+	expect_report_on_screen "$report" "$shell_complaint"
 	status=$(terminal_status)
 	expect_status 127
 }

@@ -36,8 +36,8 @@ desktop_session
 report_crlf=$work/report.crlf
 sed 's/$/\r/' "$report" >"$report_crlf"
 
-# run [ARG...]: as run always does, with status the program's own exit code, all of it.
-run() {
+# run_exe [ARG...]: as run does, with status the program's own exit code, all of it.
+run_exe() {
 	(launch "$@") >out 2>err || fail "exit_code could not run the program: $(cat err)"
 	status=$(cat status) || fail "exit_code left no status"
 }
@@ -45,7 +45,7 @@ run() {
 case_key() {
 	# PAUSE takes one key from the console input and the interpreter ends with 0.
 	printf 'x' >key
-	run <key
+	run_exe <key
 	expect_status 0
 	expect_report_and_prompt "$report_crlf" out
 	expect_quiet_stderr
@@ -103,12 +103,12 @@ case_arguments_ignored() {
 	for args in '/?' '-x' '1 2 3' 'PAUSE' ''; do
 		row="arguments '$args'"
 		# shellcheck disable=SC2086 # each entry is split into arguments; the last is none
-		run $args
+		run_exe $args
 		expect_status 0
 		expect_report_and_prompt "$report_crlf" out
 	done
 	row="one empty argument"
-	run ''
+	run_exe ''
 	expect_status 0
 	expect_report_and_prompt "$report_crlf" out
 }
@@ -127,7 +127,7 @@ case_interpreter_status() {
 	for FAKE_INTERPRETER_STATUS in 0 1 42 255 256 65535 3221225786 4294967294; do
 		row="exit code $FAKE_INTERPRETER_STATUS"
 		rm -f log
-		run <typed
+		run_exe <typed
 		[ -e log ] || fail "the interpreter did not run, the program exited $status: $(cat err)"
 		expect_same expected_log log "PAUSE and all the input, as the interpreter was handed them"
 		expect_status "$FAKE_INTERPRETER_STATUS"
@@ -141,7 +141,7 @@ case_no_interpreter() {
 	# and the status is -1, 4294967295 as an unsigned exit code.
 	EXIT_CODE_COMSPEC='' EXIT_CODE_PATH=''
 	export EXIT_CODE_COMSPEC EXIT_CODE_PATH
-	run
+	run_exe
 	expect_status 4294967295
 	expect_same "$report_crlf" out "the expected report, each line ending in CR LF"
 	expect_quiet_stderr

@@ -15,18 +15,45 @@
 # shellcheck source=tests/lib/difference.sh
 . "${harness_lib:-$(dirname "$0")/../lib}/difference.sh"
 
+# The folder of the end-to-end cases (expect_e2e), found while the folder is still the
+# caller's; nothing where the harness stands without them, as in a test's copy of it.
+e2e_folder=$(cd "${harness_lib:-$(dirname "$0")/../lib}/../e2e" 2>/dev/null && pwd) || e2e_folder=
+
+# The script, its path made absolute while the folder is still the caller's, so that its cases
+# are found from the case's own folder too (usage).
+case $0 in
+/*) harness_script=$0 ;;
+*) harness_script=$PWD/$0 ;;
+esac
+
 # list_cases: the names of the script's cases, one a line, as the script defines them.
 list_cases() {
-	sed -n 's/^case_\([a-z0-9_]*\)() {$/\1/p' "$0"
+	sed -n 's/^case_\([a-z0-9_]*\)() {$/\1/p' "$harness_script"
 }
 
-# fail MESSAGE...: the case fails, naming its row where it has one, and keeps its folder.
+# fail MESSAGE...: the case fails, naming its row where it has one, and keeps its folder where
+# that holds anything.
 fail() {
-	printf 'FAIL (%s%s): %s' "${case_name:-?}" "${row:+, $row}" "$*" >&2
-	[ -z "${work:-}" ] || printf '; kept %s' "$work" >&2
-	printf '\n' >&2
+	printf 'FAIL (%s%s): %s%s\n' "${case_name:-?}" "${row:+, $row}" "$*" "$(kept)" >&2
 	failed=yes
 	exit 1
+}
+
+# kept: "; kept FOLDER", where the case's folder holds anything to look at once it has failed;
+# nothing where it is empty, as it then goes with the case.
+kept() {
+	[ -z "${work:-}" ] || [ -z "$(ls -A "$work" 2>/dev/null)" ] || printf '; kept %s' "$work"
+}
+
+# fail_later MESSAGE...: the case is to fail, as fail says, but goes on, so that one run names
+# every fault that it finds; expect_no_later_failures then ends it.
+fail_later() {
+	printf 'FAIL (%s%s): %s\n' "${case_name:-?}" "${row:+, $row}" "$*" >&2
+	failed_later=$((${failed_later:-0} + 1))
+}
+
+expect_no_later_failures() {
+	[ "${failed_later:-0}" -eq 0 ] || fail "$failed_later of its checks failed (above)"
 }
 
 # skip REASON...: the case cannot run here, and says why; its status, 77, has ctest report it
@@ -37,10 +64,12 @@ skip() {
 	exit 77
 }
 
-# usage: the script was called wrongly; its usage line is in $usage.
+# usage: the script was called wrongly; its usage line is in $usage. A case that finds its own
+# arguments wrong, once it has begun, ends so too, and that line is all it says.
 usage() {
 	printf 'usage: %s\n' "$usage" >&2
 	[ -z "$(list_cases)" ] || printf '       %s --list\n' "${0##*/}" >&2
+	failed=yes
 	exit 2
 }
 
@@ -52,8 +81,8 @@ absolute() {
 }
 
 # take_case COUNT ARG...: the script's own arguments, ARG..., the first of them the case to
-# run, which is then $case_name. There must be COUNT of them, or the usage line is shown; with
-# --list first, the script lists its cases and ends.
+# run, which is then $case_name. There must be COUNT of them, or at least N where COUNT is N+,
+# or the usage line is shown; with --list first, the script lists its cases and ends.
 take_case() {
 	count=$1
 	shift
@@ -61,7 +90,10 @@ take_case() {
 		list_cases
 		exit
 	fi
-	[ $# -eq "$count" ] || usage
+	case $count in
+	*+) [ $# -ge "${count%+}" ] || usage ;;
+	*) [ $# -eq "$count" ] || usage ;;
+	esac
 	case_name=$1
 	list_cases | grep -Fqx -- "$case_name" ||
 		fail "no such case; the cases are: $(list_cases | tr '\n' ' ')"
@@ -101,22 +133,28 @@ command_path() {
 # types: what a run reads comes from /dev/null unless the case hands it something else. Nor
 # does a descriptor 3 of the caller's reach it, where a table is read (each_row).
 begin_case() {
-	# Whatever ends the case, its terminal goes with it, and its folder where it passed.
+	# Whatever ends the case, its terminal goes with it, and its folder where it passed or holds
+	# nothing.
 	trap 'end_case $?' EXIT
 	trap 'fail "stopped by a signal"' HUP INT TERM
 	work=$(mktemp -d) || fail "no temporary folder"
 	cd "$work" || fail "cannot enter $work"
 	exec </dev/null 3<&-
+	# The tools' words are read in the C locale's: in the builder's language (LANGUAGE=et,
+	# say) readelf's and objdump's headings are translated, and nothing would be found under
+	# them; sort's order and date's names of the days are the locale's too.
+	LC_ALL=C
+	export LC_ALL
 }
 
 end_case() {
 	stop_terminal
-	if [ -z "${work:-}" ]; then
-		return
-	elif [ "$1" -eq 0 ] || [ -n "${skipped:-}" ]; then
+	[ -n "${work:-}" ] || return 0
+	if [ "$1" -ne 0 ] && [ -z "${skipped:-}" ] && [ -z "${failed:-}" ]; then
+		printf 'FAIL (%s): the case ended with status %d%s\n' "$case_name" "$1" "$(kept)" >&2
+	fi
+	if [ "$1" -eq 0 ] || [ -n "${skipped:-}" ] || [ -z "$(kept)" ]; then
 		rm -rf "$work"
-	elif [ -z "${failed:-}" ]; then
-		printf 'FAIL (%s): the case ended with status %d; kept %s\n' "$case_name" "$1" "$work" >&2
 	fi
 }
 
@@ -152,12 +190,31 @@ expect_status() {
 	[ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
 }
 
-# expect_same EXPECTED ACTUAL WHAT: the file ACTUAL holds the bytes of the file EXPECTED. Where
-# it does not, the difference is shown, as show_difference shows it.
+# expect_e2e WHAT SCRIPT CASES ARG...: the end-to-end cases CASES (their names, one a word) of
+# tests/e2e/SCRIPT, posix.sh or windows.sh, pass, each given the arguments ARG... after its
+# name: the program and its report, and the rest that the script takes. They alone say what
+# the program writes and how it ends; a check of a package, or of a system that the program
+# is tried on, runs them on its program, through its runner (MATRIX_MAX_RUNNER), and a case
+# that fails there names WHAT, the program's artifact.
+expect_e2e() {
+	e2e_what=$1
+	e2e_script=$e2e_folder/$2
+	e2e_cases=$3
+	shift 3
+	need_file "$e2e_script"
+	for e2e_case in $e2e_cases; do
+		sh "$e2e_script" "$e2e_case" "$@" ||
+			fail "$e2e_what fails the end-to-end case $e2e_case of tests/e2e/${e2e_script##*/} (above)"
+	done
+}
+
+# expect_same EXPECTED ACTUAL [WHAT]: the file ACTUAL holds the bytes of the file EXPECTED,
+# which WHAT says in words (the file's name, where not given). Where it does not, the
+# difference is shown, as show_difference shows it.
 expect_same() {
 	cmp -s "$1" "$2" && return
 	show_difference "$1" "$2" || fail "cannot compare $2 with $1"
-	fail "$2 is not $3 (the difference above)"
+	fail "$2 is not ${3:-$1} (the difference above)"
 }
 
 # desktop_session: the environment that a desktop session gives its programs, as Wine expects

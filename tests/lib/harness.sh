@@ -136,6 +136,12 @@ probe_usage() {
 	echo went on
 }
 
+probe_usage_at_least() {
+	usage='probe.sh CASE ARG ARG...'
+	take_case 3+ tables x
+	echo went on
+}
+
 # ends_row END STATUS MESSAGE: END (fail or usage) ends the probe that calls it, with STATUS and
 # MESSAGE on stderr, and nothing after it runs.
 ends_row() {
@@ -157,7 +163,42 @@ case_ends() {
 	each_row ends_row 3<<-'ROWS'
 		fail 1 ^FAIL (probe): stopped here
 		usage 2 ^usage: probe.sh CASE ARG$
+		usage_at_least 2 ^usage: probe.sh CASE ARG ARG\.\.\.$
 	ROWS
+	# A case that has begun and finds its arguments wrong says its usage, and nothing else.
+	row='usage alone'
+	probe probe_usage
+	grep -v -e '^usage: ' -e '^ *[^ ]* --list$' probe.err >said_else || : # nothing, where all is well
+	[ ! -s said_else ] || fail "the usage came with more: $(cat said_else)"
+}
+
+# shellcheck disable=SC2317 # reached where expect_no_later_failures does not end the probe
+probe_later() {
+	fail_later "the first fault"
+	echo went on
+	fail_later "the second fault"
+	expect_no_later_failures
+	echo went on after all
+}
+
+probe_none_later() {
+	expect_no_later_failures
+	echo went on
+}
+
+case_later() {
+	# fail_later names a fault and goes on to look for the next; expect_no_later_failures then
+	# ends the case failed, where any was named, and lets it go on where none was.
+	probe probe_later
+	expect_probe_failure '2 of its checks failed'
+	printf 'FAIL (probe): the first fault\nFAIL (probe): the second fault\n' >expected
+	grep -v 'of its checks failed' probe.err >named
+	expect_same expected named "each fault named, in the order found"
+	printf 'went on\n' >expected
+	expect_same expected probe.out "what the probe wrote up to expect_no_later_failures"
+	probe probe_none_later
+	[ "$probe_status" -eq 0 ] || fail "a probe with no fault failed: $(cat probe.err)"
+	expect_same expected probe.out "what the probe wrote after expect_no_later_failures"
 }
 
 probe_said() {
@@ -185,6 +226,31 @@ case_said() {
 	printf '  %s\n' "$said" | sed 's/199$/198/' >"$said_file"
 	probe probe_said
 	expect_probe_failure "$said_file does not say '$said'"
+}
+
+probe_fails_empty() {
+	fail "nothing to look at"
+}
+
+probe_fails_with_file() {
+	: >left
+	fail "a file to look at"
+}
+
+# probe_folders: the folders that probes left in this case's folder, one a line.
+probe_folders() {
+	find "$work" -mindepth 1 -maxdepth 1 -type d -name 'tmp.*' | LC_ALL=C sort
+}
+
+case_kept() {
+	# A case that fails keeps its folder, and names it, where it holds anything to look at; an
+	# empty one goes, and is not named.
+	probe probe_fails_empty
+	expect_probe_failure 'nothing to look at$'
+	[ -z "$(probe_folders)" ] || fail "the probe that left nothing kept $(probe_folders)"
+	probe probe_fails_with_file
+	expect_probe_failure "a file to look at; kept $work/tmp\\."
+	[ -f "$(probe_folders)/left" ] || fail "the probe's folder, with its file, is not kept: $(cat probe.err)"
 }
 
 # shellcheck disable=SC2031 # this script's case name, which the probes leave as it was

@@ -11,7 +11,7 @@
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
 # machine's). MATRIX_MAX_READELF is the readelf that reads its header and protections (readelf
 # on PATH where unset), and MATRIX_MAX_HARDENING what they are to show (fortified where unset;
-# see tests/build/elf_hardening.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
+# see tests/build/binary.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
 # (oldest_cpu.sh). The facts of each architecture are read from cmake/architectures.txt.
 set -u
 usage='deb.sh CASE DEB VERSION ARCH EXPECTED_DIR REPORT DPKG_DEB MAN LINTIAN PARSECHANGELOG SOURCE_DATE_EPOCH'
@@ -153,28 +153,26 @@ case_lintian() {
 
 case_machine() {
 	# The packaged program is of the machine that the package's architecture names in
-	# cmake/architectures.txt (tests/build/elf_machine.sh).
+	# cmake/architectures.txt (tests/build/binary.sh).
 	extract
-	sh "$top/tests/build/elf_machine.sh" "${MATRIX_MAX_READELF:-readelf}" root/usr/bin/matrix_max "$arch" ||
+	sh "$top/tests/build/binary.sh" elf_machine root/usr/bin/matrix_max "$arch" ||
 		fail "the packaged program is not of the machine above"
 }
 
 case_hardening() {
 	# The program as packaged, stripped, has the protections that the build gave it.
 	extract
-	sh "$top/tests/build/elf_hardening.sh" "${MATRIX_MAX_READELF:-readelf}" root/usr/bin/matrix_max \
+	sh "$top/tests/build/binary.sh" elf_hardening root/usr/bin/matrix_max \
 		"${MATRIX_MAX_HARDENING:-fortified}" || fail "the packaged program lacks the protections above"
 }
 
 case_program() {
-	# The program as installed, run as the build's tests run it: the report on stdout and the
-	# shell's 127.
+	# The program as installed, run by the build's end-to-end cases that need no terminal and
+	# run it once or a few times: its report and the shell's 127, and the same status where
+	# stdout is closed, full or a pipe with no reader.
 	extract
-	status=0
-	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
-	${MATRIX_MAX_RUNNER:-} root/usr/bin/matrix_max >out 2>err || status=$?
-	expect_status 127
-	expect_report out
+	expect_e2e "${deb##*/}'s /usr/bin/matrix_max" posix.sh 'report broken_stdout' \
+		"$work/root/usr/bin/matrix_max" "$report"
 }
 
 case_oldest_cpu() {
@@ -182,7 +180,7 @@ case_oldest_cpu() {
 	# (oldest_cpu.sh), with the target's C library that the package depends on.
 	oldest_runner "$arch" dynamic
 	extract
-	expect_oldest_run root/usr/bin/matrix_max
+	expect_oldest_run "${deb##*/}'s /usr/bin/matrix_max" "$work/root/usr/bin/matrix_max"
 }
 
 # header_field COLUMNS: the field of the ar header in the file header at those columns, its

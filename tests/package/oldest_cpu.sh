@@ -79,12 +79,13 @@ expect_oldest_cpu() {
 	[ "$status" -eq 0 ] || fail "the probe ended with status $status on $newer, which has its instruction: $(cat err)"
 }
 
-# expect_oldest_run PROGRAM: PROGRAM, on the processor that expect_oldest_cpu proved the oldest,
-# writes the report and ends with the shell's 127.
+# expect_oldest_run WHAT PROGRAM: PROGRAM, WHAT's, on the processor that expect_oldest_cpu
+# proved the oldest, passes the end-to-end case report: an instruction that the processor
+# lacks kills it there, and fails the case.
+# shellcheck disable=SC2154 # report is the script's
 expect_oldest_run() {
 	expect_oldest_cpu
-	run_oldest "$1"
-	! grep -q 'Illegal instruction' err || fail "an illegal instruction on $cpu: $(cat err)"
-	expect_status 127
-	expect_report out
+	MATRIX_MAX_RUNNER=$runner
+	export MATRIX_MAX_RUNNER
+	expect_e2e "$1, on $cpu," posix.sh report "$2" "$report"
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks of the portable build's tarball that cpack made: its members, with their modes, owner
 # and time, which is SOURCE_DATE_EPOCH (seconds), under one top folder named as the tarball; a
-# gzip header with no name or time; the README, whose table of machines is
+# gzip header with no name or time; the README, with the report, and whose table of machines is
 # cmake/architectures.txt's, and the licence; the manual page, dated and rendered as the
 # .deb's (manual_page.sh); and the program in it: static as LINKAGE says (static-pie or
 # static), with its protections, of the machine that ARCH (its Debian architecture) names, and
@@ -13,7 +13,7 @@
 # machine's: without a C library to lend it, as the program needs none). MATRIX_MAX_READELF and
 # MATRIX_MAX_OBJDUMP read its header and protections (readelf and objdump on PATH where unset),
 # and MATRIX_MAX_HARDENING is what they are to show (fortified where unset; see
-# tests/build/elf_hardening.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
+# tests/build/binary.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
 # (oldest_cpu.sh).
 set -u
 usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH'
@@ -42,8 +42,8 @@ begin_case
 name=matrix_max-$version-linux-$arch
 [ "$(basename "$tarball")" = "$name.tar.gz" ] || fail "$tarball is not named $name.tar.gz"
 
-# unpack: the tarball's files under unpacked, and its program in $program.
-unpack() {
+# unpack_tarball: the tarball's files under unpacked, and its program in $program.
+unpack_tarball() {
 	mkdir unpacked || fail "cannot make the folder unpacked"
 	tar -xzf "$tarball" -C unpacked || fail "tar cannot unpack $tarball"
 	program=$work/unpacked/$name/matrix_max
@@ -76,12 +76,17 @@ case_tar_format() {
 }
 
 case_text_files() {
-	unpack
+	unpack_tarball
 	expect_same "unpacked/$name/LICENSE.txt" "$top/LICENSE" "LICENSE"
 	readme=unpacked/$name/README.txt
 	for word in "matrix_max $version" PAUSE 127 /bin/sh .deb; do
 		grep -qF -- "$word" "$readme" || fail "README.txt does not mention $word"
 	done
+	# The report, each line indented by two spaces, between its heading (with its underline and
+	# a blank line) and the blank line before the sentence after it.
+	sed 's/^./  &/' "$report" >sample.expected
+	sed -n '/^What it writes$/,/^That is the whole/p' "$readme" | sed '1,3d' | head -n -2 >sample
+	expect_same sample.expected sample "the report, indented by two spaces, as README.txt's What it writes"
 	# Which tarball is for which machine: one line for each row of the table, uname -m's name
 	# and the tarball's, in the table's order.
 	sh "$top/tools/architecture.sh" --all processor debian >rows ||
@@ -105,7 +110,7 @@ case_text_files() {
 case_manual() {
 	# The page as the build made it, rendered without a warning, with its sections, and word
 	# for word as the .deb's page renders, dated as the page is.
-	unpack
+	unpack_tarball
 	page=unpacked/$name/matrix_max.1
 	dated "$top/tests/package/expected/deb-man.txt.in" >rendering.expected ||
 		fail "cannot read tests/package/expected/deb-man.txt.in"
@@ -118,41 +123,38 @@ case_manual() {
 
 case_page_date() {
 	# The page is the source's, dated as the .deb's is: the day of the source's time, in UTC.
-	unpack
+	unpack_tarball
 	expect_dated_page "unpacked/$name/matrix_max.1"
 }
 
 case_hardening() {
 	# The program as packed: static, as the architecture's row promises, with the protections
 	# that the build gave it.
-	unpack
-	sh "$top/tests/build/elf_hardening.sh" "${MATRIX_MAX_READELF:-readelf}" "$program" \
+	unpack_tarball
+	sh "$top/tests/build/binary.sh" elf_hardening "$program" \
 		"${MATRIX_MAX_HARDENING:-fortified}" "$linkage" || fail "the packed program lacks the protections above"
 }
 
 case_machine() {
-	unpack
-	sh "$top/tests/build/elf_machine.sh" "${MATRIX_MAX_READELF:-readelf}" "$program" "$arch" ||
+	unpack_tarball
+	sh "$top/tests/build/binary.sh" elf_machine "$program" "$arch" ||
 		fail "the packed program is not of the machine above"
 }
 
 case_program() {
-	# The program as packed, run as the build's tests run it: the report on stdout and the
-	# shell's 127.
-	unpack
-	status=0
-	# shellcheck disable=SC2086 # the runner is a command line, split into words on purpose
-	${MATRIX_MAX_RUNNER:-} "$program" >out 2>err || status=$?
-	expect_status 127
-	expect_report out
+	# The program as packed, run by the build's end-to-end cases that need no terminal and run
+	# it once or a few times: its report and the shell's 127, and the same status where stdout
+	# is closed, full or a pipe with no reader.
+	unpack_tarball
+	expect_e2e "$name.tar.gz's matrix_max" posix.sh 'report broken_stdout' "$program" "$report"
 }
 
 case_oldest_cpu() {
 	# The packed program on the oldest processor of its architecture (oldest_cpu.sh), with no
 	# C library lent to it.
 	oldest_runner "$arch" static
-	unpack
-	expect_oldest_run "$program"
+	unpack_tarball
+	expect_oldest_run "$name.tar.gz's matrix_max" "$program"
 }
 
 "case_$case_name"

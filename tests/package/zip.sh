@@ -5,31 +5,33 @@
 # zipinfo reads them, its members stored in sorted order, with no extra fields (no owner, no
 # other times), each with the source's time, SOURCE_DATE_EPOCH (seconds), as UTC.
 #
-# usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT ZIPINFO SOURCE_DATE_EPOCH
+# usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE FAKE_INTERPRETER REPORT ZIPINFO SOURCE_DATE_EPOCH
 #        (MACHINE: i386 or amd64)
 #        zip.sh --list
 # WINEPREFIX and the rest of Wine's environment come from the caller. MATRIX_MAX_OBJDUMP is the
 # objdump that reads the program's protections (objdump on PATH where unset), and
 # MATRIX_MAX_HARDENING what they are to show (stripped where unset; see
-# tests/build/pe_hardening.sh).
+# tests/build/binary.sh).
 set -u
-usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE REPORT ZIPINFO SOURCE_DATE_EPOCH'
+usage='zip.sh CASE ZIP MACHINE WINE EXIT_CODE FAKE_INTERPRETER REPORT ZIPINFO SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
-take_case 8 "$@"
+take_case 9 "$@"
 zip=$(absolute "$2")
 machine=$3
 wine=$(command_path "$4") || fail "no command $4 on PATH"
 exit_code=$(absolute "$5")
-report=$(absolute "$6")
-zipinfo=$(command_path "$7") || fail "no command $7 on PATH"
-epoch=$8
+fake_interpreter=$(absolute "$6")
+report=$(absolute "$7")
+zipinfo=$(command_path "$8") || fail "no command $8 on PATH"
+epoch=$9
 need_seconds "$epoch"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 [ -f "$zip" ] || fail "no $zip: make it with cpack after the build (cmake --workflow --preset windows-x86)"
 need_program "$wine"
 need_file "$exit_code"
+need_file "$fake_interpreter"
 need_file "$report"
 need_program "$zipinfo"
 begin_case
@@ -100,26 +102,23 @@ case_text_files() {
 case_pe_header() {
 	# The program as packed: CPack's strip would have stamped it with the time it ran.
 	unpack
-	sh "$top/tests/build/pe_header.sh" "$program" "$machine" || fail "the packed program's PE header"
+	sh "$top/tests/build/binary.sh" pe_header "$program" "$machine" || fail "the packed program's PE header"
 }
 
 case_hardening() {
 	# The program as packed has the protections that the build gave it.
 	unpack
-	sh "$top/tests/build/pe_hardening.sh" "${MATRIX_MAX_OBJDUMP:-objdump}" "$program" \
+	sh "$top/tests/build/binary.sh" pe_hardening "$program" \
 		"${MATRIX_MAX_HARDENING:-stripped}" || fail "the packed program lacks the protections above"
 }
 
 case_program() {
-	# The packed program under Wine: with no key to read, PAUSE ends at once and the
-	# interpreter exits 0; the report is there whole, with the prompt before or after it.
+	# The packed program under Wine, run by the build's end-to-end cases that run it once: a
+	# key for PAUSE and the interpreter's 0, and no interpreter at all and -1, the report there
+	# whole each time.
 	unpack
-	"$wine" "$exit_code" status "$(windows_path "$program")" >out 2>err 3<&- ||
-		fail "exit_code could not run the program: $(cat err)"
-	status=$(cat status) || fail "exit_code left no status"
-	expect_status 0
-	sed 's/$/\r/' "$report" >report.crlf
-	expect_report_and_prompt report.crlf out
+	expect_e2e "$name.zip's matrix_max.exe" windows.sh 'key no_interpreter' "$wine" "$program" \
+		"$report" "$fake_interpreter" "$exit_code"
 }
 
 "case_$case_name"
