@@ -14,7 +14,7 @@
 #   cross    the .deb of every other Debian architecture, cross-compiled and tested under
 #            qemu-user
 #   release  what tools/release.sh needs: the lanes of every workflow it runs, git, and gnupg
-#            to sign; and openssl, for CI's throwaway certificate
+#            to sign
 #   reprotest  the release lane, and reprotest with what its variations need, for CI's check
 #   fresh    CI's run of the README on a fresh Debian root
 #   roots    CI's install of each .deb on a Debian root of its own architecture
@@ -62,9 +62,8 @@ packages_of() {
 		"$(sh "$architecture" --cross compiler)" ;;
 	fresh) echo debootstrap git ;;
 	roots) echo mmdebstrap qemu-user-static arch-test ;;
-	# gnupg signs the checksums; openssl makes the throwaway certificate of CI's release.
-	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git gnupg \
-		openssl ;;
+	# gnupg signs the checksums.
+	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git gnupg ;;
 	reprotest) echo "$(packages_of release)" reprotest disorderfs faketime locales ;;
 	all) for lane in default analysis deb windows cross fresh roots release reprotest; do packages_of "$lane"; done ;;
 	*)
