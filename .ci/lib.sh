@@ -141,7 +141,9 @@ make_release() {
 	[ ! -e "$shared/release.asked" ] ||
 		fail "the release was asked for a second time in this run: it is made once, by .ci/run"
 	: >"$shared/release.asked"
-	install_lanes release
+	# With the archive's current packages, which its .buildinfo names: those a rebuilder can
+	# still install.
+	install_lanes --current release
 	local start=$SECONDS machine
 	machine=$(uname -m)
 	echo "$check: making the release in $release_tree (log: $shared/release.log)"
