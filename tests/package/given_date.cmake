@@ -3,13 +3,14 @@
 # do not build, so that only the program and its package are made.
 #
 # usage: cmake -DSOURCE_DIR=DIR -DBINARY_DIR=DIR -DEPOCH=SECONDS [-DGENERATOR=NAME]
-#              [-DCXX_COMPILER=PATH] [-DTOOLCHAIN_FILE=PATH [-DDEBIAN_ARCH=NAME]]
+#              [-DCXX_COMPILER=PATH] [-DCACHE_VARIABLE=VALUE...]
 #              -P tests/package/given_date.cmake
-# DEBIAN_ARCH is the Debian architecture that the cross toolchain file is to build for.
+# Each CACHE_VARIABLE=VALUE is the cache variable VARIABLE of the tree, such as its
+# CMAKE_TOOLCHAIN_FILE, MATRIX_MAX_DEBIAN_ARCH or MATRIX_MAX_PORTABLE.
 foreach(required IN ITEMS SOURCE_DIR BINARY_DIR EPOCH)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -DBINARY_DIR=DIR -DEPOCH=SECONDS "
-                        "[-DGENERATOR=NAME] [-DCXX_COMPILER=PATH] [-DTOOLCHAIN_FILE=PATH [-DDEBIAN_ARCH=NAME]] "
+                        "[-DGENERATOR=NAME] [-DCXX_COMPILER=PATH] [-DCACHE_VARIABLE=VALUE...] "
                         "-P tests/package/given_date.cmake")
   endif()
 endforeach()
@@ -21,12 +22,12 @@ endif()
 if(CXX_COMPILER)
   list(APPEND options -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 endif()
-if(TOOLCHAIN_FILE)
-  list(APPEND options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
-endif()
-if(DEBIAN_ARCH)
-  list(APPEND options -DMATRIX_MAX_DEBIAN_ARCH=${DEBIAN_ARCH})
-endif()
+get_cmake_property(variables VARIABLES)
+foreach(variable IN LISTS variables)
+  if(variable MATCHES "^CACHE_(.+)$")
+    list(APPEND options "-D${CMAKE_MATCH_1}=${${variable}}")
+  endif()
+endforeach()
 
 # A fresh tree each time: a cache left from an earlier run would keep that run's time.
 file(REMOVE_RECURSE ${BINARY_DIR})

@@ -77,7 +77,7 @@ case_members() {
 case_times() {
 	# A zip's time is DOS's, local time in even seconds, which zip rounds up: cpack writes it
 	# in UTC, whatever zone its caller is in.
-	when=$(LC_ALL=C TZ=UTC0 date -d "@$(((epoch + 1) / 2 * 2))" '+%Y %b %d %H:%M:%S') ||
+	when=$(LC_ALL=C TZ=UTC0 date -d "@$(((epoch + 1) / 2 * 2))" '+%Y %b %-d %H:%M:%S') ||
 		fail "date cannot read @$epoch"
 	"$zipinfo" -v "$zip" >details || fail "zipinfo cannot read $zip"
 	sed -n 's/^ *file last modified on (DOS date\/time): *//p' details >member_times
