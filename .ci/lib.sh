@@ -67,7 +67,8 @@ keep_scratch() {
 	summary=$(keep_failure "$scratch")
 	if [ -z "${MATRIX_MAX_CI_SHARED:-}" ] || ! mkdir -p "$MATRIX_MAX_CI_SHARED/checks"; then
 		echo "$check: kept $scratch: $summary" >&2
-		return
+		# A bare return, in the EXIT trap, would give back the check's status.
+		return 0
 	fi
 	into=$MATRIX_MAX_CI_SHARED/checks/$check
 	[ ! -e "$into" ] || into=$(mktemp -u "$into.XXXXXX")
