@@ -22,8 +22,8 @@
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
 # Where another package manager holds apt's or dpkg's lock (apt's daily run, on a machine just
-# booted), it says so, naming the holder where apt can, and waits for it: at most 600 s in all,
-# or the seconds that MATRIX_MAX_APT_LOCK_TIMEOUT gives; past that it fails, saying why.
+# booted), it says so, naming the holder where apt can, and waits for it: each apt-get at most
+# 600 s, or the seconds that MATRIX_MAX_APT_LOCK_TIMEOUT gives; past that it fails, saying why.
 # The release is read from /etc/os-release; MATRIX_MAX_OS_RELEASE names another such file, for
 # testing this script for a release that the machine does not run.
 set -euo pipefail
@@ -121,31 +121,31 @@ if [[ ! $lock_timeout =~ ^[0-9]+$ ]]; then
 	echo "setup: MATRIX_MAX_APT_LOCK_TIMEOUT is '$lock_timeout', not a number of seconds" >&2
 	exit 2
 fi
-lock_deadline=$((SECONDS + lock_timeout))
 
-# apt_get ARGUMENT...: apt-get with these arguments, waiting, until the deadline, for the locks
-# that another package manager holds. apt-get waits for dpkg's locks itself, told how long
-# (DPkg::Lock::Timeout), and says for whom; it fails at once where the package lists' lock or
-# the downloads' lock is held (apt 2.6 and 3.0 do, whatever the timeout), so it is run again
-# while what it says on failing names one of those. Its standard error is shown when it ends.
+# apt_get ARGUMENT...: apt-get with these arguments, waiting at most $lock_timeout s from when it
+# is called for the locks that another package manager holds. apt-get waits for dpkg's locks
+# itself, told how long (DPkg::Lock::Timeout), and says for whom; it fails at once where the
+# package lists' lock or the downloads' lock is held (apt 2.6 and 3.0 do, whatever the
+# timeout), so it is run again while what it says on failing names one of those. Its standard
+# error is shown when it ends.
 apt_get() {
-	local lists archives errors held
+	local lists archives errors held deadline=$((SECONDS + lock_timeout))
 	eval "$(apt-config shell lists Dir::State::Lists/d archives Dir::Cache::Archives/d)"
 	while :; do
 		if { errors=$(as_root env DEBIAN_FRONTEND=noninteractive apt-get \
-			-o DPkg::Lock::Timeout="$((lock_deadline > SECONDS ? lock_deadline - SECONDS : 0))" \
+			-o DPkg::Lock::Timeout="$((deadline > SECONDS ? deadline - SECONDS : 0))" \
 			"$@" 2>&1 >&3); } 3>&1; then
 			[ -z "$errors" ] || printf '%s\n' "$errors" >&2
 			return 0
 		fi
 		held=$(grep -F -e "${lists}lock" -e "${archives}lock" <<<"$errors" | head -n 1) || :
-		if [ -z "$held" ] || ((SECONDS >= lock_deadline)); then
+		if [ -z "$held" ] || ((SECONDS >= deadline)); then
 			printf '%s\n' "$errors" >&2
 			[ -z "$held" ] ||
 				echo "setup: gave up after waiting $lock_timeout s for another package manager: ${held#E: }" >&2
 			return 1
 		fi
-		echo "setup: waiting for another package manager ($((lock_deadline - SECONDS)) s left): ${held#E: }"
+		echo "setup: waiting for another package manager ($((deadline - SECONDS)) s left): ${held#E: }"
 		sleep 5
 	done
 }
