@@ -63,7 +63,8 @@ packages_of() {
 	# runs the programs with.
 	cross) echo "$(packages_of deb)" googletest qemu-user \
 		"$(sh "$architecture" --cross compiler)" ;;
-	fresh) echo debootstrap git ;;
+	# gcc and the static C library build the holder of apt's locks that fresh-machine runs.
+	fresh) echo debootstrap git gcc libc6-dev ;;
 	roots) echo mmdebstrap qemu-user-static arch-test ;;
 	# gnupg signs the checksums.
 	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git gnupg ;;
