@@ -127,10 +127,10 @@ fi
 # is called for the locks that another package manager holds. apt-get waits for dpkg's locks
 # itself, told how long (DPkg::Lock::Timeout), and says for whom; it fails at once where the
 # package lists' lock or the downloads' lock is held (apt 2.6 and 3.0 do, whatever the
-# timeout), so it is run again while what it says on failing names one of those. Its standard
-# error is shown when it ends.
+# timeout), so it is run again every 5 s while what it says on failing names one of those. Its
+# standard error is shown when it ends.
 apt_get() {
-	local lists archives errors held deadline=$((SECONDS + lock_timeout))
+	local lists archives errors held start=$SECONDS deadline=$((SECONDS + lock_timeout))
 	eval "$(apt-config shell lists Dir::State::Lists/d archives Dir::Cache::Archives/d)"
 	while :; do
 		if { errors=$(as_root env DEBIAN_FRONTEND=noninteractive apt-get \
@@ -143,11 +143,11 @@ apt_get() {
 		if [ -z "$held" ] || ((SECONDS >= deadline)); then
 			printf '%s\n' "$errors" >&2
 			[ -z "$held" ] ||
-				echo "setup: gave up after waiting $lock_timeout s for another package manager: ${held#E: }" >&2
+				echo "setup: gave up after waiting $((SECONDS - start)) s for another package manager: ${held#E: }" >&2
 			return 1
 		fi
 		echo "setup: waiting for another package manager ($((deadline - SECONDS)) s left): ${held#E: }"
-		sleep 5
+		sleep $((deadline - SECONDS < 5 ? deadline - SECONDS : 5))
 	done
 }
 
