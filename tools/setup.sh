@@ -21,6 +21,9 @@
 #   all      every lane
 #
 # As root it runs apt-get itself, as anyone else through sudo. It never asks a question.
+# Where another package manager holds apt's or dpkg's lock (apt's daily run, on a machine just
+# booted), it says so, naming the holder where apt can, and waits for it: each apt-get at most
+# 600 s, or the seconds that MATRIX_MAX_APT_LOCK_TIMEOUT gives; past that it fails, saying why.
 # The release is read from /etc/os-release; MATRIX_MAX_OS_RELEASE names another such file, for
 # testing this script for a release that the machine does not run.
 set -euo pipefail
@@ -60,7 +63,8 @@ packages_of() {
 	# runs the programs with.
 	cross) echo "$(packages_of deb)" googletest qemu-user \
 		"$(sh "$architecture" --cross compiler)" ;;
-	fresh) echo debootstrap git ;;
+	# gcc and the static C library build the holder of apt's locks that fresh-machine runs.
+	fresh) echo debootstrap git gcc libc6-dev ;;
 	roots) echo mmdebstrap qemu-user-static arch-test ;;
 	# gnupg signs the checksums.
 	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git gnupg ;;
@@ -113,6 +117,40 @@ if [[ " ${wanted[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | g
 	update=true
 fi
 
+lock_timeout=${MATRIX_MAX_APT_LOCK_TIMEOUT:-600}
+if [[ ! $lock_timeout =~ ^[0-9]+$ ]]; then
+	echo "setup: MATRIX_MAX_APT_LOCK_TIMEOUT is '$lock_timeout', not a number of seconds" >&2
+	exit 2
+fi
+
+# apt_get ARGUMENT...: apt-get with these arguments, waiting at most $lock_timeout s from when it
+# is called for the locks that another package manager holds. apt-get waits for dpkg's locks
+# itself, told how long (DPkg::Lock::Timeout), and says for whom; it fails at once where the
+# package lists' lock or the downloads' lock is held (apt 2.6 and 3.0 do, whatever the
+# timeout), so it is run again every 5 s while what it says on failing names one of those. Its
+# standard error is shown when it ends.
+apt_get() {
+	local lists archives errors held start=$SECONDS deadline=$((SECONDS + lock_timeout))
+	eval "$(apt-config shell lists Dir::State::Lists/d archives Dir::Cache::Archives/d)"
+	while :; do
+		if { errors=$(as_root env DEBIAN_FRONTEND=noninteractive apt-get \
+			-o DPkg::Lock::Timeout="$((deadline > SECONDS ? deadline - SECONDS : 0))" \
+			"$@" 2>&1 >&3); } 3>&1; then
+			[ -z "$errors" ] || printf '%s\n' "$errors" >&2
+			return 0
+		fi
+		held=$(grep -F -e "${lists}lock" -e "${archives}lock" <<<"$errors" | head -n 1) || :
+		if [ -z "$held" ] || ((SECONDS >= deadline)); then
+			printf '%s\n' "$errors" >&2
+			[ -z "$held" ] ||
+				echo "setup: gave up after waiting $((SECONDS - start)) s for another package manager: ${held#E: }" >&2
+			return 1
+		fi
+		echo "setup: waiting for another package manager ($((deadline - SECONDS)) s left): ${held#E: }"
+		sleep $((deadline - SECONDS < 5 ? deadline - SECONDS : 5))
+	done
+}
+
 missing=()
 for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
 	dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed ||
@@ -126,7 +164,7 @@ fi
 if ((${#missing[@]})); then
 	echo "setup: missing ${missing[*]}; installing them"
 fi
-as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+apt_get update -q
 # apt-get install of a package that is installed brings it to the archive's version.
 to_install=("${missing[@]}")
 if $current; then
@@ -134,6 +172,5 @@ if $current; then
 	echo "setup: bringing the packages of $* to the archive's versions"
 fi
 if ((${#to_install[@]})); then
-	as_root env DEBIAN_FRONTEND=noninteractive \
-		apt-get install -y -q --no-install-recommends "${to_install[@]}"
+	apt_get install -y -q --no-install-recommends "${to_install[@]}"
 fi
