@@ -169,14 +169,16 @@ end_case() {
 
 # started_processes FILE: in FILE, one a line, the ids of the processes that the case started and
 # that still run: its shell's descendants, and every process whose environment names the case's
-# folder (begin_case). Neither this shell nor the ps that lists the processes is among them.
+# folder (begin_case). Neither this shell nor the ps that lists the processes is among them. The
+# shell is the one that runs the case, which may be a subshell of the script's ($$).
 started_processes() {
+	self=$(exec sh -c 'echo "$PPID"')
 	ps -e -o pid= -o ppid= >"$work/processes.all" 2>/dev/null &
 	listing=$!
 	wait "$listing"
 	env -u MATRIX_MAX_CASE grep -lsxzF "MATRIX_MAX_CASE=$work" /proc/[0-9]*/environ |
 		sed 's|^/proc/||; s|/environ$||' >"$work/processes.marked"
-	awk -v top="$$" '
+	awk -v top="$self" '
 		{ parent[$1] = $2 }
 		END {
 			for (pid in parent) {
@@ -186,7 +188,7 @@ started_processes() {
 			}
 		}
 	' "$work/processes.all" >>"$work/processes.marked"
-	sort -un "$work/processes.marked" | grep -vx -e "$$" -e "$listing" >"$1"
+	sort -un "$work/processes.marked" | grep -vx -e "$self" -e "$listing" >"$1"
 	rm -f "$work/processes.all" "$work/processes.marked"
 }
 
