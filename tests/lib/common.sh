@@ -192,10 +192,16 @@ started_processes() {
 	rm -f "$work/processes.all" "$work/processes.marked"
 }
 
-# alive FILE: some process of those listed in FILE still runs.
+# alive FILE: some process of those listed in FILE, one id a line, still runs: one that has
+# ended but is not yet reaped (a zombie, as an orphan is until init reaps it) does not.
 alive() {
-	# shellcheck disable=SC2046 # one id a word
-	kill -0 $(cat "$1") 2>/dev/null
+	while read -r alive_id; do
+		case $(sed 's/.*) \(.\).*/\1/' "/proc/$alive_id/stat" 2>/dev/null) in
+		'' | Z) ;;
+		*) return 0 ;;
+		esac
+	done <"$1"
+	return 1
 }
 
 # end_started STATUS: every process that the case started and that still runs is ended, once

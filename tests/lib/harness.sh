@@ -257,7 +257,7 @@ case_kept() {
 # forks without running a program of its own, each writing its id to $ids, and then ends as
 # $probe_ending says.
 probe_leaves() {
-	setsid sh -c 'echo "$$" >>"$0"; exec sleep 600' "$ids" &
+	setsid -f sh -c 'echo "$$" >>"$0"; exec sleep 600' "$ids"
 	# shellcheck disable=SC2016 # expanded by the subshell
 	(
 		sh -c 'echo "$PPID"' >>"$ids"
@@ -275,12 +275,11 @@ ended_row() {
 	: >"$ids"
 	probe probe_leaves
 	[ "$probe_status" -eq "$2" ] || fail "the probe ended with status $probe_status: $(cat probe.err)"
-	while read -r id; do
-		! kill -0 "$id" 2>/dev/null || {
-			kill "$id"
-			fail "the process $id that the probe started still runs"
-		}
-	done <"$ids"
+	if alive "$ids"; then
+		# shellcheck disable=SC2046 # one id a word
+		kill $(cat "$ids")
+		fail "a process that the probe started still runs: $(cat "$ids")"
+	fi
 	if [ "$1" = fail ]; then
 		grep -q '^ended (probe): [0-9]* processes that the case started still ran, listed in ' probe.err ||
 			fail "the probe did not say what it ended: $(cat probe.err)"
