@@ -221,7 +221,7 @@ end_started() {
 	if [ -s "$work/processes" ]; then
 		# shellcheck disable=SC2046 # one id a word
 		kill -TERM $(cat "$work/processes") 2>/dev/null
-		# shellcheck disable=SC2046 # one id a word
+		# shellcheck disable=SC2016,SC2046 # evaluated by wait_until; one id a word
 		wait_until 10 eval '! alive "$work/processes"' || kill -KILL $(cat "$work/processes") 2>/dev/null
 	fi
 	rm -f "$work/processes"

@@ -257,12 +257,14 @@ case_kept() {
 # forks without running a program of its own, each writing its id to $ids, and then ends as
 # $probe_ending says.
 probe_leaves() {
+	# shellcheck disable=SC2016 # expanded by the shell that setsid starts
 	setsid -f sh -c 'echo "$$" >>"$0"; exec sleep 600' "$ids"
-	# shellcheck disable=SC2016 # expanded by the subshell
 	(
+		# shellcheck disable=SC2016 # expanded by the shell it starts
 		sh -c 'echo "$PPID"' >>"$ids"
 		while :; do sleep 1; done
 	) &
+	# shellcheck disable=SC2016 # evaluated by wait_until
 	wait_until "$patience" eval '[ "$(wc -l <"$ids")" -eq 2 ]' || fail "the processes did not start"
 	[ "$probe_ending" = pass ] || fail "stopped here"
 }
