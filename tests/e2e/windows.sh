@@ -66,19 +66,17 @@ case_waits_at_pause() {
 	launch <keyboard >out 2>err 5>&- &
 	pid=$!
 	# shellcheck disable=SC2016 # evaluated by wait_until
-	if ! wait_until "$patience" eval 'prompt_in out || ! kill -0 "$pid" 2>/dev/null'; then
-		# The key, so that a program that waits all the same does not outlive the case.
-		printf 'x' >&5
+	# A case that fails sends no key: the program, and all that it started, end with the case
+	# (end_case), and a key that the program took itself would leave PAUSE waiting for another.
+	wait_until "$patience" eval 'prompt_in out || ! kill -0 "$pid" 2>/dev/null' ||
 		fail "no PAUSE prompt within $patience seconds: $(cat out err)"
-	fi
 	sleep 2
 	kill -0 "$pid" 2>/dev/null || fail "the program ended before a key was pressed: $(cat out err)"
 	printf 'x' >&5
 	# shellcheck disable=SC2016 # evaluated by wait_until
-	if ! wait_until "$patience" eval '! kill -0 "$pid" 2>/dev/null'; then
-		kill "$pid"
+	wait_until "$patience" eval '! kill -0 "$pid" 2>/dev/null' ||
 		fail "the program still waits $patience seconds after a key"
-	fi
+	# It has ended: this wait returns at once.
 	wait "$pid" || fail "exit_code could not run the program: $(cat err)"
 	exec 5>&-
 	status=$(cat status) || fail "exit_code left no status"

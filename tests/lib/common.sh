@@ -139,6 +139,12 @@ begin_case() {
 	trap 'fail "stopped by a signal"' HUP INT TERM
 	work=$(mktemp -d) || fail "no temporary folder"
 	cd "$work" || fail "cannot enter $work"
+	# Every program that the case starts carries its folder in its environment, wherever it
+	# runs: tmux's server and the Windows programs that Wine starts leave the case's tree of
+	# processes, and are found by it when the case ends (end_started), and by lib.leftovers in
+	# a build tree whose test ctest killed before it could end them.
+	MATRIX_MAX_CASE=$work
+	export MATRIX_MAX_CASE
 	exec </dev/null 3<&-
 	# The tools' words are read in the C locale's: in the builder's language (LANGUAGE=et,
 	# say) readelf's and objdump's headings are translated, and nothing would be found under
@@ -148,14 +154,77 @@ begin_case() {
 }
 
 end_case() {
-	stop_terminal
-	[ -n "${work:-}" ] || return 0
+	if [ -z "${work:-}" ]; then
+		stop_terminal
+		return 0
+	fi
+	end_started "$1"
 	if [ "$1" -ne 0 ] && [ -z "${skipped:-}" ] && [ -z "${failed:-}" ]; then
 		printf 'FAIL (%s): the case ended with status %d%s\n' "$case_name" "$1" "$(kept)" >&2
 	fi
 	if [ "$1" -eq 0 ] || [ -n "${skipped:-}" ] || [ -z "$(kept)" ]; then
 		rm -rf "$work"
 	fi
+}
+
+# started_processes FILE: in FILE, one a line, the ids of the processes that the case started and
+# that still run: its shell's descendants, and every process whose environment names the case's
+# folder (begin_case). Neither this shell nor the ps that lists the processes is among them. The
+# shell is the one that runs the case, which may be a subshell of the script's ($$).
+started_processes() {
+	self=$(exec sh -c 'echo "$PPID"')
+	ps -e -o pid= -o ppid= >"$work/processes.all" 2>/dev/null &
+	listing=$!
+	wait "$listing"
+	env -u MATRIX_MAX_CASE grep -lsxzF "MATRIX_MAX_CASE=$work" /proc/[0-9]*/environ |
+		sed 's|^/proc/||; s|/environ$||' >"$work/processes.marked"
+	awk -v top="$self" '
+		{ parent[$1] = $2 }
+		END {
+			for (pid in parent) {
+				up = parent[pid]
+				while (up != top && up in parent && up > 1) up = parent[up]
+				if (up == top) print pid
+			}
+		}
+	' "$work/processes.all" >>"$work/processes.marked"
+	sort -un "$work/processes.marked" | grep -vx -e "$self" -e "$listing" >"$1"
+	rm -f "$work/processes.all" "$work/processes.marked"
+}
+
+# alive FILE: some process of those listed in FILE, one id a line, still runs: one that has
+# ended but is not yet reaped (a zombie, as an orphan is until init reaps it) does not.
+alive() {
+	while read -r alive_id; do
+		case $(sed 's/.*) \(.\).*/\1/' "/proc/$alive_id/stat" 2>/dev/null) in
+		'' | Z) ;;
+		*) return 0 ;;
+		esac
+	done <"$1"
+	return 1
+}
+
+# end_started STATUS: every process that the case started and that still runs is ended, once
+# the case is over: a program that waits for a key that never comes, its interpreter, a tmux
+# server and what runs in its pane. A case that failed keeps their list, as ps showed them just
+# before, in its folder's file still_running, and says so.
+end_started() {
+	started_processes "$work/processes"
+	if [ -s "$work/processes" ] && [ "$1" -ne 0 ] && [ -z "${skipped:-}" ] &&
+		ps -o pid,ppid,pgid,etime,args -p "$(paste -sd, "$work/processes")" >"$work/still_running"; then
+		printf 'ended (%s): %d processes that the case started still ran, listed in %s\n' \
+			"$case_name" "$(($(wc -l <"$work/still_running") - 1))" "$work/still_running" >&2
+	else
+		rm -f "$work/still_running"
+	fi
+	stop_terminal
+	if [ -s "$work/processes" ]; then
+		# shellcheck disable=SC2046 # one id a word
+		kill -TERM $(cat "$work/processes") 2>/dev/null
+		# shellcheck disable=SC2016,SC2046 # evaluated by wait_until; one id a word
+		wait_until 10 eval '! alive "$work/processes"' || kill -KILL $(cat "$work/processes") 2>/dev/null
+	fi
+	rm -f "$work/processes"
 }
 
 # each_row FUNCTION: FUNCTION once for each row of the table on descriptor 3, with the row's

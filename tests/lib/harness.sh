@@ -253,5 +253,55 @@ case_kept() {
 	[ -f "$(probe_folders)/left" ] || fail "the probe's folder, with its file, is not kept: $(cat probe.err)"
 }
 
+# probe_leaves: starts a process that leaves the probe's tree (setsid) and a subshell that
+# forks without running a program of its own, each writing its id to $ids, and then ends as
+# $probe_ending says.
+probe_leaves() {
+	# shellcheck disable=SC2016 # expanded by the shell that setsid starts
+	setsid -f sh -c 'echo "$$" >>"$0"; exec sleep 600' "$ids"
+	(
+		# shellcheck disable=SC2016 # expanded by the shell it starts
+		sh -c 'echo "$PPID"' >>"$ids"
+		while :; do sleep 1; done
+	) &
+	# shellcheck disable=SC2016 # evaluated by wait_until
+	wait_until "$patience" eval '[ "$(wc -l <"$ids")" -eq 2 ]' || fail "the processes did not start"
+	[ "$probe_ending" = pass ] || fail "stopped here"
+}
+
+# ended_row ENDING STATUS: a probe that ends with ENDING leaves nothing running, and says what
+# it ended where it failed.
+ended_row() {
+	ids=$work/ids.$1
+	probe_ending=$1
+	: >"$ids"
+	probe probe_leaves
+	[ "$probe_status" -eq "$2" ] || fail "the probe ended with status $probe_status: $(cat probe.err)"
+	if alive "$ids"; then
+		# shellcheck disable=SC2046 # one id a word
+		kill $(cat "$ids")
+		fail "a process that the probe started still runs: $(cat "$ids")"
+	fi
+	if [ "$1" = fail ]; then
+		grep -q '^ended (probe): [0-9]* processes that the case started still ran, listed in ' probe.err ||
+			fail "the probe did not say what it ended: $(cat probe.err)"
+		listed=$(sed -n 's/.*listed in //p' probe.err)
+		grep -q 'sleep 600' "$listed" || fail "$listed does not name the process that left the tree"
+		grep -q "^ *$(tail -n 1 "$ids") " "$listed" || fail "$listed does not name the subshell"
+		rm -rf "$(dirname "$listed")"
+	else
+		[ ! -s probe.err ] || fail "a probe that passed said: $(cat probe.err)"
+	fi
+}
+
+case_ended() {
+	# Whether it fails or passes, a case ends every process that it started, even one that
+	# left its tree, as tmux's server and Wine's programs do; one that failed lists them.
+	each_row ended_row 3<<-'ROWS'
+		fail 1
+		pass 0
+	ROWS
+}
+
 # shellcheck disable=SC2031 # this script's case name, which the probes leave as it was
 "case_$case_name"
