@@ -154,10 +154,13 @@ case_terminal() {
 		fail "no PAUSE prompt on the screen within $patience seconds: $(screen)"
 	expect_report_on_screen "$report" 'Press any key.*'
 	sleep 2
-	! terminal_command_ended || fail "the program did not wait at PAUSE"
-	terminal send-keys x
+	! terminal_command_ended ||
+		fail "the program did not wait at PAUSE: it ended with status $(terminal_status): $(screen)"
+	terminal send-keys x || fail "tmux cannot type in the terminal"
+	# The screen says where the key went: echoed after the prompt, it reached a terminal still
+	# in line mode; not shown, Wine's console read it.
 	wait_until "$patience" terminal_command_ended ||
-		fail "the program still waits $patience seconds after a key"
+		fail "the program still waits $patience seconds after a key: $(screen)"
 	status=$(terminal_status)
 	expect_status 0
 }

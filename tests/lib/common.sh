@@ -348,9 +348,13 @@ wait_until() {
 }
 
 # A terminal of the case's own: an 80x24 pane of a tmux server that no one else uses, whatever
-# terminal the tests themselves run in, or none.
+# terminal the tests themselves run in, or none. The server is named for the case's folder as
+# well as its process: a server that outlived a case that was killed stays up under that case's
+# process number, which a later case gets again once the numbers wrap (a pid_max of 32768 goes
+# round within minutes on a busy machine), and a case that joined it would run its command in
+# that server's environment, beside the other case's pane, and end both with its own.
 terminal() {
-	env -u TMUX -u TERM "${MATRIX_MAX_TMUX:-tmux}" -L "matrix_max_test_$$" -f /dev/null "$@"
+	env -u TMUX -u TERM "${MATRIX_MAX_TMUX:-tmux}" -L "matrix_max_test_$$_${work##*/}" -f /dev/null "$@"
 }
 
 # start_in_terminal COMMAND [ARG...]: COMMAND in the terminal, in the case's folder. Its status

@@ -303,5 +303,46 @@ case_ended() {
 	ROWS
 }
 
+# leftover_terminal ARG...: tmux, on the server that a killed case would have left where its
+# process had this script's number, as the probes' have.
+leftover_terminal() {
+	env -u TMUX -u TERM "${MATRIX_MAX_TMUX:-tmux}" -L "matrix_max_test_$$" -f /dev/null "$@"
+}
+
+# end_leftover: that server ended, and its socket, which tmux leaves, removed.
+end_leftover() {
+	leftover_socket=$(leftover_terminal display-message -p '#{socket_path}' 2>/dev/null)
+	leftover_terminal kill-server 2>/dev/null
+	[ -z "$leftover_socket" ] || rm -f "$leftover_socket"
+}
+
+probe_terminal() {
+	# shellcheck disable=SC2016 # expanded by the shell in the pane
+	start_in_terminal sh -c 'echo "the screen of $TERMINAL_MARK"'
+	wait_until "$patience" terminal_command_ended || fail "the command in the terminal did not end"
+	screen >"$harness_work/screen"
+}
+
+case_terminal() {
+	# A case's terminal is its own where a server that a killed case left is still up under the
+	# number that the case now has: its command runs in the case's environment, and the other
+	# server is left as it was.
+	case ${MATRIX_MAX_TMUX-} in
+	*-NOTFOUND) skip "the case runs in a terminal made by tmux, and tmux cannot be found" ;;
+	esac
+	trap 'status=$?; end_leftover; end_case $status' EXIT
+	# Its pane ends on its own, should even this case be killed.
+	TERMINAL_MARK=another leftover_terminal new-session -d -x 80 -y 24 'exec sleep 60' ||
+		fail "tmux cannot start a terminal"
+	harness_work=$work
+	TERMINAL_MARK='its own'
+	export TERMINAL_MARK
+	probe probe_terminal
+	[ "$probe_status" -eq 0 ] || fail "the probe failed: $(cat probe.err)"
+	grep -qx 'the screen of its own' screen ||
+		fail "the case's command ran in the environment of another case's server: $(cat screen)"
+	leftover_terminal has-session 2>/dev/null || fail "the case ended a server that was not its own"
+}
+
 # shellcheck disable=SC2031 # this script's case name, which the probes leave as it was
 "case_$case_name"

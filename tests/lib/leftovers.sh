@@ -27,7 +27,7 @@ done <named >left
 [ -s left ] || exit 0
 ps -o pid,ppid,pgid,etime,args -p "$(paste -sd, left)" >shown || exit 0
 # The tmux servers' sockets, named as terminal() names them.
-sockets=$(sed -n 's/.*tmux -L \(matrix_max_test_[0-9]*\) .*/\1/p' shown | sort -u)
+sockets=$(sed -n 's/.*tmux -L \(matrix_max_test_[^ ]*\) .*/\1/p' shown | sort -u)
 # shellcheck disable=SC2046 # one id a word
 kill -TERM $(cat left) 2>/dev/null
 # shellcheck disable=SC2046 # one id a word
