@@ -143,9 +143,10 @@ case_copyright() {
 }
 
 case_lintian() {
-	# Every tag, informational ones too: none is expected.
+	# Every tag, informational ones too: none is expected. Lintian leaves files of its own in
+	# its TMPDIR, which here goes with the case's folder.
 	status=0
-	"$lintian" --display-info "$deb" >tags 2>err || status=$?
+	TMPDIR=$work "$lintian" --display-info "$deb" >tags 2>err || status=$?
 	if [ "$status" -ne 0 ] || [ -s tags ]; then
 		fail "lintian exited $status and reports: $(cat tags err)"
 	fi
