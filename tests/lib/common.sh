@@ -204,6 +204,17 @@ alive() {
 	return 1
 }
 
+# end_processes FILE: the processes listed in FILE, one id a line, asked to end, and killed
+# where they still run 10 seconds later.
+end_processes() {
+	ending=$1
+	[ -s "$ending" ] || return 0
+	# shellcheck disable=SC2046 # one id a word
+	kill -TERM $(cat "$ending") 2>/dev/null
+	# shellcheck disable=SC2016,SC2046 # evaluated by wait_until; one id a word
+	wait_until 10 eval '! alive "$ending"' || kill -KILL $(cat "$ending") 2>/dev/null
+}
+
 # end_started STATUS: every process that the case started and that still runs is ended, once
 # the case is over: a program that waits for a key that never comes, its interpreter, a tmux
 # server and what runs in its pane. A case that failed keeps their list, as ps showed them just
@@ -218,12 +229,7 @@ end_started() {
 		rm -f "$work/still_running"
 	fi
 	stop_terminal
-	if [ -s "$work/processes" ]; then
-		# shellcheck disable=SC2046 # one id a word
-		kill -TERM $(cat "$work/processes") 2>/dev/null
-		# shellcheck disable=SC2016,SC2046 # evaluated by wait_until; one id a word
-		wait_until 10 eval '! alive "$work/processes"' || kill -KILL $(cat "$work/processes") 2>/dev/null
-	fi
+	end_processes "$work/processes"
 	rm -f "$work/processes"
 }
 

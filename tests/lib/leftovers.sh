@@ -28,10 +28,7 @@ done <named >left
 ps -o pid,ppid,pgid,etime,args -p "$(paste -sd, left)" >shown || exit 0
 # The tmux servers' sockets, named as terminal() names them.
 sockets=$(sed -n 's/.*tmux -L \(matrix_max_test_[^ ]*\) .*/\1/p' shown | sort -u)
-# shellcheck disable=SC2046 # one id a word
-kill -TERM $(cat left) 2>/dev/null
-# shellcheck disable=SC2046 # one id a word
-wait_until 10 eval '! alive left' || kill -KILL $(cat left) 2>/dev/null
+end_processes left
 for socket in $sockets; do
 	rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
 done
