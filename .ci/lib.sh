@@ -84,20 +84,21 @@ keep_scratch() {
 # DIR/cases. The clones, build trees and roots go. Over $kept_limit, keep_within cuts.
 keep_failure() {
 	local dir=$1 folder
+	# What is kept, as find's test: a log anywhere, a file of DIR itself or of DIR/checks/CHECK.
+	local kept_file=(-type f \( -name '*.log' -o -path './*' ! -path './*/*' -o
+		-path './checks/*/*' ! -path './checks/*/*/*' \))
 	mkdir -p "$dir/cases"
 	while IFS= read -r folder; do
 		# Only a case's own folder, as mktemp names it; never one that holds DIR.
 		[[ -d $folder && ${folder##*/} == tmp.* && $dir/ != "$folder"/* ]] || continue
 		[[ $folder != "$dir"/cases/* && ! -e $dir/cases/${folder##*/} ]] || continue
 		mv "$folder" "$dir/cases/" && echo "moved $folder" >>"$dir/cases/moved.txt"
-	done < <(cd "$dir" && find . -xdev -type f \( -name '*.log' -o -path './*' ! -path './*/*' -o \
-		-path './checks/*/*' ! -path './checks/*/*/*' \) ! -path './cases/*' -exec cat {} + |
+	done < <(cd "$dir" && find . -xdev "${kept_file[@]}" ! -path './cases/*' -exec cat {} + |
 		sed -n 's/.*; kept \(\/.*\)$/\1/p' | LC_ALL=C sort -u)
 	(
 		cd "$dir" || exit
-		find . -xdev -mindepth 1 ! -type d ! -path './cases/*' ! -path './checks/*/cases/*' ! \( -type f \
-			\( -name '*.log' -o -path './*' ! -path './*/*' -o -path './checks/*/*' ! -path './checks/*/*/*' \) \) \
-			-delete
+		find . -xdev -mindepth 1 ! -type d ! -path './cases/*' ! -path './checks/*/cases/*' \
+			! \( "${kept_file[@]}" \) -delete
 		find . -xdev -mindepth 1 -depth -type d -empty -delete
 	)
 	keep_within "$dir"
