@@ -19,8 +19,8 @@ fi
 dist=$(cd "$1" && pwd -P)
 source_archive=$2
 commit=$3
-# shellcheck source=.ci/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=.ci/lib/check.sh
+. "$(dirname "$0")/lib/check.sh"
 
 # tar_headers TAR: each header of the uncompressed tar file TAR, one a line, as "TYPE MODE
 # NAME" (TYPE as the header's type flag has it, 0 for a file, 5 a folder, x and g pax headers;
