@@ -77,10 +77,17 @@ binfmt_handlers() {
 # binfmt_needs ARCH PROGRAM: the name of the qemu-user handler that PROGRAM, of the Debian
 # architecture ARCH, needs in order to run here, or nothing for an x86 one, which runs as it
 # is. The program's ELF header must be that of ARCH's row of cmake/architectures.txt
-# (tests/build/binary.sh's elf_machine), whose column qemu names the handler.
+# (tests/build/binary.sh's elf_machine).
 binfmt_needs() {
 	sh "$source/tests/build/binary.sh" elf_machine "$2" "$1" >&2 ||
 		fail "$2 is not a program of $1 (the line above)"
+	binfmt_architecture_handler "$1"
+}
+
+# binfmt_architecture_handler ARCH: the name of the qemu-user handler that runs the programs of
+# the Debian architecture ARCH, as the column qemu of its row of cmake/architectures.txt names
+# it, or nothing for an x86 one.
+binfmt_architecture_handler() {
 	local x86 qemu
 	read -r x86 qemu < <(sh "$source/tools/architecture.sh" "$1" x86 qemu)
 	[ -n "$qemu" ] || fail "cmake/architectures.txt cannot say how $1 runs"
@@ -119,27 +126,47 @@ handler_takes() {
 }
 
 # binfmt_register ARCH PROGRAM: where the machine cannot run the Debian architecture ARCH's
-# programs, the handlers of qemu-user-static that take PROGRAM (ARCH's), where the machine has
-# none of that name; binfmt_misc mounted first where it is not. The handlers' F flag opens qemu
-# when they are registered, so that a chroot without qemu runs the programs too.
+# programs, the handlers of qemu-user-static that take PROGRAM (ARCH's) (binfmt_add).
 binfmt_register() {
-	local arch=$1 program=$2 conf header name
+	local arch=$1 program=$2 conf header
 	if ! arch-test "$arch" >/dev/null 2>&1; then
 		header=$(head -c 64 "$program" | od -An -v -tx1 | tr '\n' ' ')
-		if ! mountpoint -q "$binfmt"; then
-			mount -t binfmt_misc binfmt_misc "$binfmt"
-			mounted_here=true
-		fi
 		for conf in /usr/lib/binfmt.d/qemu-*.conf; do
-			handler_takes "$conf" "$header" || continue
-			name=$(cut -d: -f2 "$conf")
-			[ -e "$binfmt/$name" ] && continue
-			cat "$conf" >"$binfmt/register"
-			registered_here+=("$name")
-			echo "$check: registered $name"
+			if handler_takes "$conf" "$header"; then
+				binfmt_add "$conf"
+			fi
 		done
 	fi
 	arch-test "$arch" >/dev/null || fail "this machine cannot run $arch programs, even with qemu's handlers"
+}
+
+# binfmt_register_architecture ARCH: where the machine cannot run the Debian architecture ARCH's
+# programs, the handler of qemu-user-static that binfmt_architecture_handler names for it
+# (binfmt_add), for a root of ARCH made before any program of the project's is there to read.
+binfmt_register_architecture() {
+	local handler
+	if ! arch-test "$1" >/dev/null 2>&1; then
+		handler=$(binfmt_architecture_handler "$1")
+		[ -f "/usr/lib/binfmt.d/$handler.conf" ] || fail "qemu-user-static has no handler $handler, for $1"
+		binfmt_add "/usr/lib/binfmt.d/$handler.conf"
+	fi
+	arch-test "$1" >/dev/null || fail "this machine cannot run $1 programs, even with qemu's handlers"
+}
+
+# binfmt_add CONF: the handler that qemu's file CONF registers, where the machine has none of
+# its name; binfmt_misc mounted first where it is not. The handlers' F flag opens qemu when
+# they are registered, so that a chroot without qemu runs the programs too.
+binfmt_add() {
+	local name
+	if ! mountpoint -q "$binfmt"; then
+		mount -t binfmt_misc binfmt_misc "$binfmt"
+		mounted_here=true
+	fi
+	name=$(cut -d: -f2 "$1")
+	[ ! -e "$binfmt/$name" ] || return 0
+	cat "$1" >"$binfmt/register"
+	registered_here+=("$name")
+	echo "$check: registered $name"
 }
 
 # binfmt_restore: the handlers that the check registered unregistered, and binfmt_misc

@@ -61,6 +61,16 @@ at_exit 'if ((check_status == 0)); then rm -rf "$scratch"; else keep_scratch; fi
 # shellcheck source=.ci/lib/failures.sh
 . "$source/.ci/lib/failures.sh"
 
+# What the checks of one run share, made once, such as the release (release.sh) and the Debian
+# roots (roots.sh): the CI project gives its folder in MATRIX_MAX_CI_SHARED (.ci/run removes it
+# when every check passed and keeps it otherwise); a check run by itself has one of its own, in
+# its scratch folder.
+shared=${MATRIX_MAX_CI_SHARED:-}
+if [ -z "$shared" ]; then
+	shared=$scratch/shared
+	mkdir "$shared"
+fi
+
 # expect_run STATUS COMMAND...: COMMAND ends with STATUS, with no standard input; what it wrote
 # to stdout, less any CR, is left in $scratch/out, and its stderr in $scratch/err, shown when
 # the status is not the one expected.
@@ -125,3 +135,30 @@ workflow_architectures() {
 	bash "$source/tools/presets.sh" workflow "$1-*" | sed "s/^$1-//" | LC_ALL=C sort
 }
 
+# in_parallel JOBS FUNCTION ITEM...: FUNCTION ITEM for every ITEM, JOBS at a time, each one's
+# output in $scratch/ITEM.FUNCTION.log. Where any of them fails, shows the end of its log and
+# fails once all have ended.
+in_parallel() {
+	local jobs=$1 function=$2 item done_pid running=0 failed=()
+	local -A item_of
+	shift 2
+	for item in "$@"; do
+		if ((running == jobs)); then
+			wait -n -p done_pid || failed+=("${item_of[$done_pid]}")
+			running=$((running - 1))
+		fi
+		"$function" "$item" </dev/null >"$scratch/$item.$function.log" 2>&1 &
+		item_of[$!]=$item
+		running=$((running + 1))
+	done
+	while ((running)); do
+		wait -n -p done_pid || failed+=("${item_of[$done_pid]}")
+		running=$((running - 1))
+	done
+	((${#failed[@]})) || return 0
+	for item in "${failed[@]}"; do
+		printf '\n%s: %s, the end of its log:\n' "$check" "$item" >&2
+		tail -n 25 "$scratch/$item.$function.log" >&2
+	done
+	fail "$function failed for ${failed[*]} (the ends of their logs above)"
+}

@@ -3,15 +3,6 @@
 # the CI project's fixture (.ci/CMakeLists.txt), or by a check run by itself. Sourced after
 # check.sh.
 
-# What the checks of one run share, made once: the CI project gives its folder in
-# MATRIX_MAX_CI_SHARED (.ci/run removes it when every check passed and keeps it otherwise); a
-# check run by itself has one of its own, in its scratch folder.
-shared=${MATRIX_MAX_CI_SHARED:-}
-if [ -z "$shared" ]; then
-	shared=$scratch/shared
-	mkdir "$shared"
-fi
-
 # The release of the commit under test, which the checks that need a package or a build tree
 # read: tools/release.sh, which runs every workflow that makes a package (build, tests,
 # package, package tests), in a clone whose path holds a space, $release_tree. Its output is

@@ -129,3 +129,75 @@ make_root() {
 	mv "$roots_cache/$name.new.tar" "$roots_cache/$name.tar"
 	root_recipe "${name%%-*}" "${name#*-}" >"$roots_cache/$name.recipe"
 }
+
+# suite_architectures SUITE: the architectures that the mirror's Debian SUITE has, one a line.
+suite_architectures() {
+	local mirror
+	mirror=$(bookworm_mirror) || fail "see the line above"
+	/usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file \
+		"$mirror/dists/$1/Release" "$scratch/$1.Release" >/dev/null ||
+		fail "cannot fetch $mirror/dists/$1/Release"
+	sed -n 's/^Architectures: //p' "$scratch/$1.Release" | tr ' ' '\n'
+}
+
+# debian_roots: the roots that the .debs are tried in, SUITE-ARCH, one a line, sorted: for
+# each architecture that the release has a .deb of (this machine's and each linux-ARCH
+# workflow's), Debian 12's, and Debian 13's for those that 12 lacks and for amd64 and arm64 as
+# well, the machines that most users have; and Debian 11's amd64, whose C library is too old.
+debian_roots() {
+	local bookworm_has trixie_has arch
+	bookworm_has=" $(suite_architectures bookworm | tr '\n' ' ') "
+	trixie_has=" $(suite_architectures trixie | tr '\n' ' ') "
+	for arch in $(dpkg --print-architecture) $(workflow_architectures linux); do
+		if [[ $bookworm_has == *" $arch "* ]]; then
+			echo "bookworm-$arch"
+		elif [[ $trixie_has != *" $arch "* ]]; then
+			fail "neither Debian 12 nor Debian 13 has the architecture $arch"
+		fi
+		if [[ $trixie_has == *" $arch "* &&
+			($bookworm_has != *" $arch "* || $arch == amd64 || $arch == arm64) ]]; then
+			echo "trixie-$arch"
+		fi
+	done
+	echo bullseye-amd64
+}
+
+# make_roots: every root of debian_roots in the cache, those that are not fresh there made
+# all at once, with the binfmt_misc handlers that the other machines' roots need registered
+# meanwhile (binfmt.sh, which the caller sources). Each root's log is
+# $scratch/NAME.make_root.log.
+make_roots() {
+	local names name missing=() arch handlers=() start=$SECONDS
+	mapfile -t names < <(debian_roots | LC_ALL=C sort)
+	((${#names[@]})) || fail "no roots to make"
+	for name in "${names[@]}"; do
+		if root_is_fresh "$name"; then
+			echo "$check: $name from the cache, made $(date -r "$roots_cache/$name.tar" '+%F %R')"
+		else
+			missing+=("$name")
+		fi
+	done
+	if ((${#missing[@]})); then
+		binfmt_begin
+		for arch in $(printf '%s\n' "${missing[@]#*-}" | LC_ALL=C sort -u); do
+			binfmt_register_architecture "$arch"
+			handlers+=("$(binfmt_architecture_handler "$arch")")
+		done
+		binfmt_require_registered "${handlers[@]}"
+		echo "$check: making ${missing[*]} from $(bookworm_mirror)"
+		in_parallel "${#missing[@]}" make_root "${missing[@]}"
+		binfmt_restored
+	fi
+	echo "$check: made ${#missing[@]} of the ${#names[@]} roots in $((SECONDS - start)) s"
+	: >"$shared/roots.made"
+}
+
+# rooted: the check reads the roots of the cache: made already in this run, by the CI project's
+# test make-roots, as the fixture of the checks that call rooted alone on an unindented line,
+# or, for a check run by itself, made now.
+rooted() {
+	[ ! -e "$shared/roots.made" ] || return 0
+	[ -z "${MATRIX_MAX_CI_SHARED:-}" ] ||
+		fail "this run made no roots: its test make-roots makes them for the checks that call rooted alone on an unindented line (.ci/CMakeLists.txt)"
+	make_roots
+}
