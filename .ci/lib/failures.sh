@@ -11,6 +11,11 @@ kept_limit=50000000
 keep_scratch() {
 	local summary into
 	summary=$(keep_failure "$scratch")
+	# Nothing to look at is not named, as a failed case's empty folder is not.
+	if [ -z "$(ls -A "$scratch")" ]; then
+		rm -rf "$scratch"
+		return 0
+	fi
 	if [ -z "${MATRIX_MAX_CI_SHARED:-}" ] || ! mkdir -p "$MATRIX_MAX_CI_SHARED/checks"; then
 		echo "$check: kept $scratch: $summary" >&2
 		# A bare return, in the EXIT trap, would give back the check's status.
