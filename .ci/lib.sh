@@ -242,7 +242,7 @@ make_release() {
 	release_step "the release's key and certificate cannot be made" release_keys
 	release_step "the commit cannot be cloned into $release_tree" clone_commit "$release_tree"
 	release_step "the clone's commit cannot be tagged" \
-		git -C "$release_tree" tag "v$(project_version)"
+		git -C "$release_tree" tag "v$(project_version "$source")"
 	release_step "the clone has a dist/ already" mkdir "$release_tree/dist"
 	release_step "no file can be left in dist/" touch "$release_tree/dist/matrix-max_0.9.0_amd64.deb"
 	release_step "the default preset does not configure" \
@@ -414,10 +414,8 @@ workflow_architectures() {
 	bash "$source/tools/presets.sh" workflow "$1-*" | sed "s/^$1-//" | LC_ALL=C sort
 }
 
-# project_version: the version that CMakeLists.txt gives the project.
-project_version() {
-	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
-}
+# shellcheck source=tools/version.sh
+. "$source/tools/version.sh"
 
 # bookworm_mirror: the mirror that this machine's apt takes Debian 12's main archive from,
 # one-line sources or deb822 ones; it serves the other releases too. False, and says so, where
