@@ -30,10 +30,11 @@ if(WIN32)
   install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
   # The zip's README.txt and LICENSE.txt: the sources' text with CR LF line ends, the README
   # with the report and its size on Windows, where each of its lines ends in CR LF.
-  string(LENGTH "${MATRIX_MAX_REPORT_TEXT}\n" bytes)
-  string(REGEX MATCHALL "\n" line_ends "${MATRIX_MAX_REPORT_TEXT}\n")
+  # configure_file's NEWLINE_STYLE ends the source's lines alone, not those of what it puts in.
+  string(REPLACE "\n" "\r\n" MATRIX_MAX_WINDOWS_REPORT "${MATRIX_MAX_REPORT_TEXT}")
+  string(LENGTH "${MATRIX_MAX_WINDOWS_REPORT}\r\n" MATRIX_MAX_REPORT_CRLF_BYTES)
+  string(REGEX MATCHALL "\n" line_ends "${MATRIX_MAX_WINDOWS_REPORT}\r\n")
   list(LENGTH line_ends MATRIX_MAX_REPORT_LINES)
-  math(EXPR MATRIX_MAX_REPORT_CRLF_BYTES "${bytes} + ${MATRIX_MAX_REPORT_LINES}")
   configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)

@@ -100,7 +100,7 @@ case_text_files() {
 	unpack
 	lines=$(wc -l <"$report")
 	bytes=$(($(wc -c <"$report") + lines))
-	sed -e "/^@MATRIX_MAX_REPORT_TEXT@\$/{r $report" -e 'd;}' \
+	sed -e "/^@MATRIX_MAX_WINDOWS_REPORT@\$/{r $report" -e 'd;}' \
 		-e "s/@MATRIX_MAX_REPORT_LINES@/$lines/; s/@MATRIX_MAX_REPORT_CRLF_BYTES@/$bytes/" \
 		"$top/packaging/windows/README.txt.in" >README.txt.in.filled ||
 		fail "cannot read packaging/windows/README.txt.in"
