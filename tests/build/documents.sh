@@ -116,8 +116,8 @@ case_report_sample() {
 	# README.md shows the report as the program writes it. The other documents that show it
 	# are made with the report itself in them (cmake/packaging.cmake).
 	report=$top/tests/e2e/expected/report.txt
-	readme_sample >shown || fail "cannot read README.md"
-	expect_same "$report" shown "the report, as README.md's sample of it"
+	readme_sample >README.md.sample || fail "cannot read README.md"
+	expect_same "$report" README.md.sample "the report"
 }
 
 # machine_rows: the rows of README.md's table of machines (the table whose first column is
