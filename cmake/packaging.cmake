@@ -6,9 +6,19 @@ include(GNUInstallDirs)
 set(MATRIX_MAX_MAINTAINER "The matrix_max authors <maintainers@users.noreply.c-seed-d7c98684.example>")
 
 # The report that the program writes, byte for byte, with "\n" line ends: what the end-to-end
-# tests expect, and the sample that the documents show (tests/build/documents.sh checks those
-# that are not made from it here).
+# tests expect, and the sample that every document the build makes shows, from
+# MATRIX_MAX_REPORT_TEXT (the report less its last line end, for a placeholder that is a line
+# of its own). README.md, which no build makes, is held to it by tests/build/documents.sh. A
+# change to the report configures again.
 set(MATRIX_MAX_REPORT ${PROJECT_SOURCE_DIR}/tests/e2e/expected/report.txt)
+file(READ ${MATRIX_MAX_REPORT} MATRIX_MAX_REPORT_TEXT)
+string(REGEX REPLACE "\n$" "" MATRIX_MAX_REPORT_TEXT "${MATRIX_MAX_REPORT_TEXT}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MATRIX_MAX_REPORT})
+
+# The manual page's sample: the report as roff takes it as text, each backslash escaped and a
+# line that starts with . or ', which roff would read as a request, started with \&.
+string(REPLACE "\\" "\\e" MATRIX_MAX_MAN_REPORT "${MATRIX_MAX_REPORT_TEXT}")
+string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" MATRIX_MAX_MAN_REPORT "${MATRIX_MAX_MAN_REPORT}")
 
 # The manual page's date, the same in the .deb and in the portable tarball: the day of the
 # source's time (SOURCE_DATE_EPOCH, cmake/reproducible.cmake), in UTC.
@@ -18,6 +28,15 @@ if(WIN32)
   # A file, not a target: CPack's strip would stamp the PE with the time it runs. The program
   # is stripped when it is linked (cmake/windows.cmake).
   install(PROGRAMS $<TARGET_FILE:matrix_max> DESTINATION .)
+  # The zip's README.txt and LICENSE.txt: the sources' text with CR LF line ends, the README
+  # with the report and its size on Windows, where each of its lines ends in CR LF.
+  # configure_file's NEWLINE_STYLE ends the source's lines alone, not those of what it puts in.
+  string(REPLACE "\n" "\r\n" MATRIX_MAX_WINDOWS_REPORT "${MATRIX_MAX_REPORT_TEXT}")
+  string(LENGTH "${MATRIX_MAX_WINDOWS_REPORT}\r\n" MATRIX_MAX_REPORT_CRLF_BYTES)
+  string(REGEX MATCHALL "\n" line_ends "${MATRIX_MAX_WINDOWS_REPORT}\r\n")
+  list(LENGTH line_ends MATRIX_MAX_REPORT_LINES)
+  configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_CHECKSUM SHA256)
@@ -47,11 +66,8 @@ elseif(MATRIX_MAX_PORTABLE)
 - It is position-independent (static-pie): its image gets the system's address
   randomisation, as a dynamically linked program's does.]])
   endif()
-  # The README shows the report, each line indented as its other examples are, and is made
-  # again when the report changes.
-  file(READ ${MATRIX_MAX_REPORT} report)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MATRIX_MAX_REPORT})
-  string(REGEX REPLACE "([^\n]+)\n" "  \\1\n" MATRIX_MAX_PORTABLE_REPORT "${report}")
+  # The README shows the report, each line indented as its other examples are.
+  string(REGEX REPLACE "([^\n]+)" "  \\1" MATRIX_MAX_PORTABLE_REPORT "${MATRIX_MAX_REPORT_TEXT}")
   configure_file(packaging/portable/README.txt.in README.txt @ONLY)
   configure_file(LICENSE LICENSE.txt COPYONLY)
   install(FILES ${PROJECT_BINARY_DIR}/matrix_max.1 ${PROJECT_BINARY_DIR}/README.txt

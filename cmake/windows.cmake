@@ -1,7 +1,6 @@
 # The Windows program: what it says about itself (a version resource and an application
 # manifest, compiled by MinGW-w64's windres), a PE that comes out the same bytes in every
-# build, hardened as Microsoft's tools would make it, and the zip's text files with the line
-# ends Windows expects.
+# build, and hardened as Microsoft's tools would make it.
 enable_language(RC)
 
 # The machine that the programs are built for, as the Windows presets name it, which the tests
@@ -50,7 +49,3 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   target_link_options(matrix_max PRIVATE LINKER:--no-seh)
 endif()
-
-# The zip's README.txt and LICENSE.txt: the sources' text with CR LF line ends.
-configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)

@@ -5,9 +5,10 @@
 # cmake/architectures.cmake). For each row chosen, in the table's order, it prints the values
 # of the columns named, in the order named, on one line, split by one space.
 #
-# usage: sh tools/architecture.sh ROWS COLUMN...
-#   ROWS  an architecture (the column debian), --native (the build machine's own: the row
-#         whose column native is yes), --cross (every other) or --all
+# usage: sh tools/architecture.sh ARCH|--native|--cross|--all COLUMN...
+#   ARCH      an architecture (the column debian)
+#   --native  the build machine's own: the row whose column native is yes
+#   --cross   every other row
 set -eu
 [ $# -ge 2 ] || {
 	echo 'usage: sh tools/architecture.sh ARCH|--native|--cross|--all COLUMN...' >&2
@@ -15,7 +16,7 @@ set -eu
 }
 table=$(dirname "$0")/../cmake/architectures.txt
 [ -r "$table" ] || {
-	echo "architecture.sh: no table $table" >&2
+	echo "architecture: no table $table" >&2
 	exit 2
 }
 rows=$1
@@ -23,7 +24,7 @@ shift
 awk -v rows="$rows" -v wanted="$*" -v table="$table" '
 	# stop MESSAGE: the table cannot answer; ends with status 1.
 	function stop(message) {
-		print "architecture.sh: " table ": " message > "/dev/stderr"
+		print "architecture: " table ": " message > "/dev/stderr"
 		failed = 1
 		exit 1
 	}

@@ -6,7 +6,8 @@
 # portable-ARCH, the portable build (MATRIX_MAX_PORTABLE), with portable-ARCH-tarball-checks. Run it after a change to the table,
 # and commit what it writes; the test build.linux_presets fails while the two differ.
 #
-# usage: sh tools/architectures.sh [OUTPUT]    (OUTPUT: cmake/presets/linux.json where unset)
+# usage: sh tools/architectures.sh [OUTPUT]
+#   OUTPUT  the file written: cmake/presets/linux.json where unset
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 output=${1:-$top/cmake/presets/linux.json}
@@ -73,7 +74,7 @@ awk -v columns="$columns" '
 			presets(n, "tarball-checks")
 		}
 		if (cross == 0) {
-			print "architectures.sh: cmake/architectures.txt has no cross row" > "/dev/stderr"
+			print "architectures: cmake/architectures.txt has no cross row" > "/dev/stderr"
 			exit 1
 		}
 		print "{"

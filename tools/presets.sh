@@ -9,7 +9,7 @@
 #   GLOB  only the names that match this shell pattern (linux-*, say)
 set -euo pipefail
 if (($# < 1 || $# > 2)); then
-	echo 'usage: bash tools/presets.sh KIND [GLOB]   (KIND: configure, build, test, package or workflow)' >&2
+	echo 'usage: bash tools/presets.sh KIND [GLOB]' >&2
 	exit 2
 fi
 kind=$1 glob=${2:-*}

@@ -93,7 +93,9 @@ fi
 
 # What is signed is a release of a tagged version, by a key that is there: both are known before
 # anything is built. The version is CMakeLists.txt's, read as the project() command has it.
-version=$(sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# shellcheck source=tools/version.sh
+. "$top/tools/version.sh"
+version=$(project_version "$top")
 [ -n "$version" ] || release_fail "CMakeLists.txt's project() gives no VERSION"
 if [ -n "$key" ]; then
 	git tag --points-at HEAD | grep -qxF "v$version" ||

@@ -2,7 +2,7 @@
 # Installs what a lane of this project needs on Debian 12 or 13, and nothing that is there
 # already. This is the one list of packages: the README's commands and CI both use it.
 #
-# usage: tools/setup.sh [--print | --current] LANE...
+# usage: bash tools/setup.sh [--print | --current] LANE...
 #   --print  the packages of the lanes, one a line, and nothing installed
 #   --current  also those of the lanes' packages that are installed brought up to the version
 #            that the archive has now, as a release is made with: its .buildinfo names those
@@ -49,6 +49,8 @@ debian-13-trixie) clang_runtime=libclang-rt-19-dev ;;
 	;;
 esac
 
+# The lanes that "all" takes.
+lanes='default analysis deb windows cross fresh roots release reprotest'
 packages_of() {
 	case $1 in
 	default) echo cmake ninja-build g++ libgtest-dev tmux ;;
@@ -69,9 +71,9 @@ packages_of() {
 	# gnupg signs the checksums.
 	release) echo "$(packages_of deb)" "$(packages_of windows)" "$(packages_of cross)" git gnupg ;;
 	reprotest) echo "$(packages_of release)" reprotest disorderfs faketime locales ;;
-	all) for lane in default analysis deb windows cross fresh roots release reprotest; do packages_of "$lane"; done ;;
+	all) for lane in $lanes; do packages_of "$lane"; done ;;
 	*)
-		echo "setup: no lane '$1'; the lanes are default, analysis, deb, windows, cross, fresh, roots, release, reprotest, all" >&2
+		echo "setup: no lane '$1'; the lanes are $lanes and all" >&2
 		return 1
 		;;
 	esac
@@ -83,7 +85,7 @@ case ${1-} in
 --current) current=true && shift ;;
 esac
 if (($# == 0)); then
-	echo "usage: tools/setup.sh [--print | --current] LANE...   (default, analysis, deb, windows, cross, fresh, roots, release, reprotest or all)" >&2
+	echo "usage: bash tools/setup.sh [--print | --current] LANE..." >&2
 	exit 2
 fi
 wanted=()
@@ -141,6 +143,7 @@ apt_get() {
 		fi
 		held=$(grep -F -e "${lists}lock" -e "${archives}lock" <<<"$errors" | head -n 1) || :
 		if [ -z "$held" ] || ((SECONDS >= deadline)); then
+			# apt-get's own lines, as it wrote them: setup's line after them says what they meant.
 			printf '%s\n' "$errors" >&2
 			[ -z "$held" ] ||
 				echo "setup: gave up after waiting $((SECONDS - start)) s for another package manager: ${held#E: }" >&2

@@ -3,6 +3,9 @@
 # the CI project's fixture (.ci/CMakeLists.txt), or by a check run by itself. Sourced after
 # check.sh.
 
+# shellcheck source=tools/version.sh
+. "$source/tools/version.sh"
+
 # The release of the commit under test, which the checks that need a package or a build tree
 # read: tools/release.sh, which runs every workflow that makes a package (build, tests,
 # package, package tests), in a clone whose path holds a space, $release_tree. Its output is
@@ -82,7 +85,7 @@ make_release() {
 	release_step "the release's key and certificate cannot be made" release_keys
 	release_step "the commit cannot be cloned into $release_tree" clone_commit "$release_tree"
 	release_step "the clone's commit cannot be tagged" \
-		git -C "$release_tree" tag "v$(project_version)"
+		git -C "$release_tree" tag "v$(project_version "$source")"
 	release_step "the clone has a dist/ already" mkdir "$release_tree/dist"
 	release_step "no file can be left in dist/" touch "$release_tree/dist/matrix-max_0.9.0_amd64.deb"
 	release_step "the default preset does not configure" \
@@ -113,8 +116,4 @@ release_step() {
 	fail "$reason (the log: $shared/release.log)"
 }
 
-# project_version: the version that CMakeLists.txt gives the project.
-project_version() {
-	sed -n '/^project(/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt"
-}
 

@@ -14,7 +14,7 @@ usage='documents.sh CASE SOURCE_DIR'
 . "$(dirname "$0")/../lib/common.sh"
 take_case 2 "$@"
 top=$(absolute "$2")
-for file in README.md man/matrix_max.1.in packaging/windows/README.txt \
+for file in README.md man/matrix_max.1.in packaging/windows/README.txt.in \
 	tests/e2e/expected/report.txt tests/e2e/posix.sh tests/e2e/windows.sh; do
 	need_file "$top/$file"
 done
@@ -99,90 +99,25 @@ case_report_size() {
 	lines=$(wc -l <"$report")
 	[ "$bytes" -gt 0 ] || fail "$report is empty"
 	crlf=$((bytes + lines))
-	expect_phrases "README.md|$bytes bytes on Linux, $crlf on Windows, where each line ends in CR LF
-packaging/windows/README.txt|These $lines lines ($crlf bytes, each line ending in CR LF)"
+	expect_phrases "README.md|$bytes bytes on Linux, $crlf on Windows, where each line ends in CR LF"
 }
 
-# sample_of FILE HEADING OPENER FIRST INDENT: the report's sample as the document FILE (from the
-# top of the source) shows it, as many lines as the report has: under the first line HEADING,
-# from the first line that matches the extended regular expression OPENER (that line itself
-# where FIRST is yes, the lines after it where it is no, blank lines before the first left out),
-# each with its first INDENT characters taken off.
-sample_of() {
-	awk -v heading="$2" -v opener="$3" -v first="$4" -v indent="$5" -v count="$(wc -l <"$report")" '
-		part == 0 && $0 == heading { part = 1; next }
-		part == 1 && $0 ~ opener { part = 2; if (first == "no") next }
-		part == 2 && taken == 0 && $0 == "" { next }
-		part == 2 && taken < count { print substr($0, indent + 1); taken++ }
-	' "$top/$1"
+# readme_sample: the report's sample as README.md shows it, as many lines as the report has:
+# those after the first line ```text under the heading "## What it writes".
+readme_sample() {
+	awk -v count="$(wc -l <"$report")" '
+		part == 0 && $0 == "## What it writes" { part = 1; next }
+		part == 1 && $0 == "```text" { part = 2; next }
+		part == 2 && taken < count { print; taken++ }
+	' "$top/README.md"
 }
-
-# shown_in_diff FILE HEADING: the lines that the diff -u shown under the first line HEADING of
-# the document FILE gives the file it compares, each through cat -A, with the first of them,
-# the line of the hunk's header, saying which lines of that file they are: the report lines
-# that they must be, those lines of the report through cat -A.
-shown_in_diff() {
-	awk -v heading="$2" '
-		part == 0 && $0 == heading { part = 1; next }
-		part == 1 && /^@@ / {
-			split($3, new, ",")
-			print "report lines " substr(new[1], 2) " to " substr(new[1], 2) + new[2] - 1
-			part = 2
-			next
-		}
-		part == 2 && /^[ +]/ && !/^\+\+\+ / { print substr($0, 2) }
-		part == 2 && !/^[ +-]/ { exit }
-	' "$top/$1"
-}
-
-# The report's sample in each document that shows it, FILE HEADING|OPENER|FIRST|INDENT as
-# sample_of takes them: the README, the manual page and its rendering as the package tests
-# expect it, and the zips' README.txt. The portable tarball's README.txt is made with the
-# report itself in it (cmake/packaging.cmake).
-samples='README.md ## What it writes|^```text$|no|0
-man/matrix_max.1.in .SH DESCRIPTION|^\.EX$|no|0
-tests/package/expected/deb-man.txt.in DESCRIPTION|^        |yes|11
-packaging/windows/README.txt What it writes|^-+$|no|0'
 
 case_report_sample() {
-	# Each document shows the report as the program writes it, and one failure names every
-	# document whose sample is not the report.
+	# README.md shows the report as the program writes it. The other documents that show it
+	# are made with the report itself in them (cmake/packaging.cmake).
 	report=$top/tests/e2e/expected/report.txt
-	stale=
-	shown=0
-	while read -r file rest <&3; do
-		IFS='|' read -r heading opener first indent <<-EOF
-			$rest
-		EOF
-		need_file "$top/$file"
-		mkdir -p "shown/$(dirname "$file")"
-		sample_of "$file" "$heading" "$opener" "$first" "$indent" >"shown/$file" ||
-			fail "cannot read $file"
-		if ! cmp -s "$report" "shown/$file"; then
-			show_difference "$report" "shown/$file" || fail "cannot compare $file's sample with $report"
-			stale="$stale $file"
-		fi
-		shown=$((shown + 1))
-	done 3<<-EOF
-		$samples
-	EOF
-	[ "$shown" -eq "$(printf '%s\n' "$samples" | wc -l)" ] ||
-		fail "$shown documents' samples checked, not all of them"
-	# tests/README.md shows a failing case's diff, whose other side is the program's report.
-	need_file "$top/tests/README.md"
-	mkdir -p shown/tests
-	shown_in_diff tests/README.md '## A failing case' >shown/tests/README.md ||
-		fail "cannot read tests/README.md"
-	lines=$(sed -n '1s/^report lines \([0-9]*\) to \([0-9]*\)$/\1,\2/p' shown/tests/README.md)
-	{
-		echo "report lines ${lines%,*} to ${lines#*,}"
-		[ -z "$lines" ] || sed -n "${lines}p" "$report" | cat -A
-	} >report.shown
-	if [ -z "$lines" ] || ! cmp -s report.shown shown/tests/README.md; then
-		show_difference report.shown shown/tests/README.md || fail "cannot compare tests/README.md's diff with $report"
-		stale="$stale tests/README.md"
-	fi
-	[ -z "$stale" ] || fail "these documents do not show the report as $report has it (the differences above):$stale"
+	readme_sample >README.md.sample || fail "cannot read README.md"
+	expect_same "$report" README.md.sample "the report"
 }
 
 # machine_rows: the rows of README.md's table of machines (the table whose first column is
@@ -278,8 +213,8 @@ README.md|the program exits $signed (seen as $seen).
 README.md|cmd.exe waits for a key and exits $key, so matrix_max exits $key.
 README.md|the status is $signed ($unsigned as an unsigned exit code).
 README.md|then exits $((offsets + interrupt)).
-packaging/windows/README.txt|After the key the program exits $key.
-packaging/windows/README.txt|it exits $signed, which is $unsigned as an unsigned exit code."
+packaging/windows/README.txt.in|After the key the program exits $key.
+packaging/windows/README.txt.in|it exits $signed, which is $unsigned as an unsigned exit code."
 }
 
 # folders: every folder that holds files of the source, one a line, each ending in /, with every

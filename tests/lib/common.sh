@@ -9,14 +9,10 @@
 
 # shellcheck disable=SC2034,SC2154 # shared variables: set here or in the scripts, read by both
 
-# The rendering of a differing file, which CI shares, is a file of its own beside this one. A
-# script in a folder of tests/ finds it as it found this file; one elsewhere names this folder
-# in harness_lib before sourcing this file.
-# shellcheck source=tests/lib/difference.sh
-. "${harness_lib:-$(dirname "$0")/../lib}/difference.sh"
-
 # The folder of the end-to-end cases (expect_e2e), found while the folder is still the
-# caller's; nothing where the harness stands without them, as in a test's copy of it.
+# caller's; nothing where the harness stands without them, as in a test's copy of it. A script
+# in a folder of tests/ finds it beside the folder of this file; one elsewhere names this
+# folder in harness_lib before sourcing this file.
 e2e_folder=$(cd "${harness_lib:-$(dirname "$0")/../lib}/../e2e" 2>/dev/null && pwd) || e2e_folder=
 
 # The script, its path made absolute while the folder is still the caller's, so that its cases
@@ -281,6 +277,25 @@ expect_e2e() {
 		sh "$e2e_script" "$e2e_case" "$@" ||
 			fail "$e2e_what fails the end-to-end case $e2e_case of tests/e2e/${e2e_script##*/} (above)"
 	done
+}
+
+# show_difference EXPECTED ACTUAL: on stderr, how the file ACTUAL differs from the file
+# EXPECTED, as diff -u shows the two through cat -A: each line ends in $, a CR is ^M and a tab
+# ^I, so that a differing file looks the same wherever it is found. False where the two cannot
+# be shown.
+show_difference() {
+	difference_folder=$(mktemp -d) || return
+	if cat -A <"$1" >"$difference_folder/expected" &&
+		cat -A <"$2" >"$difference_folder/actual"; then
+		diff -u --label "$1 (expected)" --label "$2" "$difference_folder/expected" \
+			"$difference_folder/actual" >&2
+		# diff says 1 where the files differ, as they should here, and 2 where it is in trouble.
+		difference_status=$?
+	else
+		difference_status=2
+	fi
+	rm -rf "$difference_folder"
+	[ "$difference_status" -le 1 ]
 }
 
 # expect_same EXPECTED ACTUAL [WHAT]: the file ACTUAL holds the bytes of the file EXPECTED,

@@ -1,23 +1,23 @@
 # shellcheck shell=sh
 # The checks of the manual page that every Linux package ships, the .deb's (deb.sh) and the
 # portable tarball's (tarball.sh) alike: the page is man/matrix_max.1.in dated with the day of
-# the source's time, and man renders it, with no warning, as the expected rendering has it,
-# word for word. A script sources this file after tests/lib/common.sh, with $top, the top of
-# the source tree, and $epoch, the source's time (SOURCE_DATE_EPOCH, seconds), set.
+# the source's time and with the report as its sample, and man renders it, with no warning, as
+# the expected rendering has it, word for word. A script sources this file after
+# tests/lib/common.sh, with $top, the top of the source tree, $epoch, the source's time
+# (SOURCE_DATE_EPOCH, seconds), and $report, the expected report, set.
 
-# shellcheck disable=SC2154 # top and epoch: set by the script that sources this file
+# shellcheck disable=SC2154 # top, epoch and report: set by the script that sources this file
 
-# dated FILE: the text FILE with the page's date in place of its placeholder: the day of the
-# source's time, in UTC, as cmake/packaging.cmake dates the page.
-dated() {
-	day=$(date -u -d "@$epoch" +%Y-%m-%d) || fail "date cannot read @$epoch"
-	sed "s/@MATRIX_MAX_MAN_DATE@/$day/" "$1"
-}
-
-# expect_dated_page PAGE: the file PAGE, uncompressed, is the source's page, dated.
+# expect_dated_page PAGE: the file PAGE, uncompressed, is the source's page filled in as
+# cmake/packaging.cmake fills it: dated with the day of the source's time, in UTC, and with the
+# report as roff's text, each backslash escaped and a line that starts with . or ' started
+# with \&.
 expect_dated_page() {
-	dated "$top/man/matrix_max.1.in" >page.expected || fail "cannot read man/matrix_max.1.in"
-	expect_same page.expected "$1" "man/matrix_max.1.in dated $day"
+	day=$(date -u -d "@$epoch" +%Y-%m-%d) || fail "date cannot read @$epoch"
+	sed -e 's/\\/\\e/g' -e "s/^[.']/\\\\\\&&/" "$report" >sample.roff || fail "cannot read $report"
+	sed -e '/^@MATRIX_MAX_MAN_REPORT@$/{r sample.roff' -e 'd;}' -e "s/@MATRIX_MAX_MAN_DATE@/$day/" \
+		"$top/man/matrix_max.1.in" >page.expected || fail "cannot read man/matrix_max.1.in"
+	expect_same page.expected "$1" "man/matrix_max.1.in dated $day, with the report"
 }
 
 # words FILE: the words of the text FILE, one a line, as a reader takes them whatever the

@@ -7,7 +7,7 @@
 # static), with its protections, of the machine that ARCH (its Debian architecture) names, and
 # its run, here and on the oldest processor of that architecture (oldest_cpu.sh).
 #
-# usage: tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
+# usage: tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT EXPECTED_DIR MAN SOURCE_DATE_EPOCH
 #        tarball.sh --list
 # MATRIX_MAX_RUNNER, when set, is a command that runs the program (an emulator, for another
 # machine's: without a C library to lend it, as the program needs none). MATRIX_MAX_READELF and
@@ -16,7 +16,7 @@
 # tests/build/binary.sh). MATRIX_MAX_CPU_PROBE is the probe of the oldest processor
 # (oldest_cpu.sh).
 set -u
-usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH'
+usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT EXPECTED_DIR MAN SOURCE_DATE_EPOCH'
 
 # shellcheck source=tests/lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -24,18 +24,20 @@ usage='tarball.sh CASE TARBALL VERSION ARCH LINKAGE REPORT MAN SOURCE_DATE_EPOCH
 . "$(dirname "$0")/manual_page.sh"
 # shellcheck source=tests/package/oldest_cpu.sh
 . "$(dirname "$0")/oldest_cpu.sh"
-take_case 8 "$@"
+take_case 9 "$@"
 tarball=$(absolute "$2")
 version=$3
 arch=$4
 linkage=$5
 report=$(absolute "$6")
-man=$(command_path "$7") || fail "no command $7 on PATH"
-epoch=$8
+expected=$(absolute "$7")
+man=$(command_path "$8") || fail "no command $8 on PATH"
+epoch=$9
 need_seconds "$epoch"
 top=$(cd "$(dirname "$0")/../.." && pwd) || fail "cannot find the top of the source tree"
 [ -f "$tarball" ] || fail "no $tarball: make it with cpack after the build (cmake --workflow --preset portable-$arch)"
 need_file "$report"
+need_file "$expected/deb-man.txt"
 need_program "$man"
 begin_case
 
@@ -112,9 +114,7 @@ case_manual() {
 	# for word as the .deb's page renders, dated as the page is.
 	unpack_tarball
 	page=unpacked/$name/matrix_max.1
-	dated "$top/tests/package/expected/deb-man.txt.in" >rendering.expected ||
-		fail "cannot read tests/package/expected/deb-man.txt.in"
-	expect_rendering "$page" rendering.expected "$man"
+	expect_rendering "$page" "$expected/deb-man.txt" "$man"
 	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS'; do
 		grep -qx "$section" rendered || fail "the rendered page has no section $section"
 	done

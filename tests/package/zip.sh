@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks of a Windows zip that cpack made: its exact files in one folder named as the zip, the
-# checksum beside it, README.txt and LICENSE.txt as their sources with CR LF line ends, the PE
-# header and the protections of the program as packed, and that program under Wine; and, as
-# zipinfo reads them, its members stored in sorted order, with no extra fields (no owner, no
-# other times), each with the source's time, SOURCE_DATE_EPOCH (seconds), as UTC.
+# checksum beside it, README.txt and LICENSE.txt as their sources with CR LF line ends (the
+# README with the report in it), the PE header and the protections of the program as packed,
+# and that program under Wine; and, as zipinfo reads them, its members stored in sorted order,
+# with no extra fields (no owner, no other times), each with the source's time,
+# SOURCE_DATE_EPOCH (seconds), as UTC.
 #
 # usage: zip.sh CASE ZIP MACHINE WINE EXIT_CODE FAKE_INTERPRETER REPORT ZIPINFO SOURCE_DATE_EPOCH
 #        (MACHINE: i386 or amd64)
@@ -94,8 +95,16 @@ case_checksum() {
 }
 
 case_text_files() {
+	# README.txt's source filled in as cmake/packaging.cmake fills it: with the report, and the
+	# report's lines and its bytes where each of them ends in CR LF.
 	unpack
-	expect_crlf_copy "unpacked/$name/README.txt" "$top/packaging/windows/README.txt"
+	lines=$(wc -l <"$report")
+	bytes=$(($(wc -c <"$report") + lines))
+	sed -e "/^@MATRIX_MAX_WINDOWS_REPORT@\$/{r $report" -e 'd;}' \
+		-e "s/@MATRIX_MAX_REPORT_LINES@/$lines/; s/@MATRIX_MAX_REPORT_CRLF_BYTES@/$bytes/" \
+		"$top/packaging/windows/README.txt.in" >README.txt.in.filled ||
+		fail "cannot read packaging/windows/README.txt.in"
+	expect_crlf_copy "unpacked/$name/README.txt" README.txt.in.filled
 	expect_crlf_copy "unpacked/$name/LICENSE.txt" "$top/LICENSE"
 }
 
