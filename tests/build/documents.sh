@@ -345,7 +345,7 @@ case_architecture_lists() {
 		fail_later "the two lists of CONTRIBUTING.md that say which programs link their loader do not name each row of cmake/architectures.txt once (the difference above)"
 	fi
 	expect_phrases "CONTRIBUTING.md|for each other Debian architecture ($(awk '$2 == "no" { print $1 }' rows | listed ', ' ', ')):
-CONTRIBUTING.md|which is the same for $(awk '{ print $1 }' rows | listed ', ' ' and ') (asked with
+CONTRIBUTING.md|are the same for $(awk '{ print $1 }' rows | listed ', ' ' and '), asked with
 CONTRIBUTING.md|x86 only ($(awk '$3 == "yes" { print $1 }' rows | listed ', ' ', '))"
 	expect_no_later_failures
 }
