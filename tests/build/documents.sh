@@ -2,8 +2,9 @@
 # The documents state what the tests measure: the report's sample and size from the expected
 # report, and the exit statuses from the end-to-end cases that check them. Each fact is taken from the
 # tests, never written here, and each document must say it as the tests have it. And the
-# documents describe the tree as it is: CONTRIBUTING's map names the folders that hold files,
-# and RELEASING's account of dist/ the kinds of file that tools/release.sh makes.
+# documents describe the tree as it is: CONTRIBUTING's map names the folders that hold files, its
+# lists of architectures the rows of cmake/architectures.txt, and RELEASING's account of dist/
+# the kinds of file that tools/release.sh makes.
 #
 # usage: documents.sh CASE SOURCE_DIR
 #        documents.sh --list
@@ -245,6 +246,43 @@ case_tree_map() {
 		LC_ALL=C sort >map
 	[ -s map ] || fail "CONTRIBUTING.md has no map of the tree (## Map of the tree)"
 	expect_same tree map "the folders of the tree, as CONTRIBUTING.md's map of the tree names them"
+}
+
+# listed SEPARATOR LAST: the lines of standard input on one line, as prose lists them: split by
+# SEPARATOR, the last two by LAST.
+listed() {
+	awk -v separator="$1" -v last="$2" '
+		{ word[NR] = $0 }
+		END {
+			for (i = 1; i <= NR; i++)
+				line = line (i == 1 ? "" : i == NR ? last : separator) word[i]
+			print line
+		}
+	'
+}
+
+case_architecture_lists() {
+	# The lists of architectures in CONTRIBUTING's prose are those of cmake/architectures.txt:
+	# each list of a kind of row names every row of that kind, in the table's order, and the two
+	# that tell which programs link their loader name every row once between them. A row added
+	# to the table fails here until the document says where it stands.
+	need_file "$top/CONTRIBUTING.md"
+	sh "$top/tools/architecture.sh" --all debian native x86 >rows ||
+		fail "cmake/architectures.txt cannot be read"
+	plain "$top/CONTRIBUTING.md" >text
+	for said in 'the program also links its loader' 'it does not link its loader'; do
+		sed -n "s/.* On \([a-z0-9, ]*\) $said.*/\1/p" text
+		echo # plain's text has no line end, nor what sed takes from it
+	done | tr -d , | tr -s ' ' '\n' | grep -v -x -e '' -e and | LC_ALL=C sort >loader
+	awk '{ print $1 }' rows | LC_ALL=C sort >every
+	if ! cmp -s every loader; then
+		show_difference every loader || fail "cannot compare the lists of who links the loader with the table"
+		fail_later "the two lists of CONTRIBUTING.md that say which programs link their loader do not name each row of cmake/architectures.txt once (the difference above)"
+	fi
+	expect_phrases "CONTRIBUTING.md|for each other Debian architecture ($(awk '$2 == "no" { print $1 }' rows | listed ', ' ', ')):
+CONTRIBUTING.md|are the same for $(awk '{ print $1 }' rows | listed ', ' ' and '), asked with
+CONTRIBUTING.md|x86 only ($(awk '$3 == "yes" { print $1 }' rows | listed ', ' ', '))"
+	expect_no_later_failures
 }
 
 # dist_names: the kinds of file that tools/release.sh puts in dist/, one a line, as extended
