@@ -28,7 +28,12 @@ wrong() {
 judged() {
 	judged_status=$1 judged_text=$2
 	shift 2
-	("$@") </dev/null >judged.out 2>judged.err
+	# The folders that the cases it runs keep where they fail go with this case's own.
+	(
+		TMPDIR=$work
+		export TMPDIR
+		"$@"
+	) </dev/null >judged.out 2>judged.err
 	judged_got=$?
 	[ "$judged_got" -eq "$judged_status" ] ||
 		wrong "$* ended with $judged_got, not $judged_status: $(cat judged.err)"
