@@ -8,13 +8,14 @@
 # SHA256SUMS of them all, which --sign signs.
 #
 # usage: bash tools/release.sh [--jobs N] [--untested] [--sign KEYID] [--authenticode PFX]
-#   --jobs N    compile N at a time (default: the processors this may use); the tests run one
-#               at a time, as the presets run them, since the Wine cases wait on real time and
-#               fail their deadlines when a dozen share the machine
+#   --jobs N    the cores that the release may use (default: the processors this may use): N
+#               workflows run side by side, each compiling and testing N at a time, and each
+#               one's output is shown whole once it ends. A workflow that fails is named, and
+#               the release stops once those running with it end
 #   --untested  the same packages made with the tests left out of the build: configure, build
-#               and cpack of each package preset alone. Not a release to ship, but a second
-#               build of one, to compare byte for byte with a release that was tested (CI's
-#               reprotest check does)
+#               and cpack of each package preset alone, side by side as the workflows run. Not
+#               a release to ship, but a second build of one, to compare byte for byte with a
+#               release that was tested (CI's reprotest check does)
 #   --sign KEYID  dist/SHA256SUMS.asc, a detached ASCII-armoured signature of SHA256SUMS by
 #               gpg's secret key KEYID (from $GNUPGHOME, as gpg finds it). Only a commit tagged
 #               v<version>, the version of CMakeLists.txt, is signed: anything else is refused
