@@ -68,9 +68,8 @@ while (($#)); do
 	*) release_usage ;;
 	esac
 done
-# As many makers at once as the release has cores, and each compiles and tests as many at a
-# time: most of a workflow's time is its tests, which wait more than they work.
-at_once=$jobs
+# Each workflow compiles and tests $jobs at a time, beside as many others (below): most of a
+# workflow's time is its tests, which wait more than they work.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 # The workflows sign the Windows files with the file that --authenticode names, and only then;
 # its path is made absolute here, where a relative one means what the caller meant.
@@ -145,13 +144,13 @@ make_package() {
 }
 
 # The makers share nothing but the source, each in its own build tree, and run side by side,
-# $at_once at a time, in the order listed; what each says goes to its log, shown whole once it
+# $jobs at a time, in the order listed; what each says goes to its log, shown whole once it
 # ends. Once one fails, no other starts, and the release fails when those still running end.
 declare -A running=() began=()
 failed=()
 next=0
 while :; do
-	while ((next < ${#makers[@]} && ${#running[@]} < at_once && ${#failed[@]} == 0)); do
+	while ((next < ${#makers[@]} && ${#running[@]} < jobs && ${#failed[@]} == 0)); do
 		maker=${makers[next]}
 		next=$((next + 1))
 		make_package "$maker" </dev/null >"$work/$maker.log" 2>&1 &
