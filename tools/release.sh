@@ -8,13 +8,14 @@
 # SHA256SUMS of them all, which --sign signs.
 #
 # usage: bash tools/release.sh [--jobs N] [--untested] [--sign KEYID] [--authenticode PFX]
-#   --jobs N    compile N at a time (default: the processors this may use); the tests run one
-#               at a time, as the presets run them, since the Wine cases wait on real time and
-#               fail their deadlines when a dozen share the machine
+#   --jobs N    the cores that the release may use (default: the processors this may use): N
+#               workflows run side by side, each compiling and testing N at a time, and each
+#               one's output is shown whole once it ends. A workflow that fails is named, and
+#               the release stops once those running with it end
 #   --untested  the same packages made with the tests left out of the build: configure, build
-#               and cpack of each package preset alone. Not a release to ship, but a second
-#               build of one, to compare byte for byte with a release that was tested (CI's
-#               reprotest check does)
+#               and cpack of each package preset alone, side by side as the workflows run. Not
+#               a release to ship, but a second build of one, to compare byte for byte with a
+#               release that was tested (CI's reprotest check does)
 #   --sign KEYID  dist/SHA256SUMS.asc, a detached ASCII-armoured signature of SHA256SUMS by
 #               gpg's secret key KEYID (from $GNUPGHOME, as gpg finds it). Only a commit tagged
 #               v<version>, the version of CMakeLists.txt, is signed: anything else is refused
@@ -67,8 +68,9 @@ while (($#)); do
 	*) release_usage ;;
 	esac
 done
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-unset CTEST_PARALLEL_LEVEL
+# Each workflow compiles and tests $jobs at a time, beside as many others (below): most of a
+# workflow's time is its tests, which wait more than they work.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 # The workflows sign the Windows files with the file that --authenticode names, and only then;
 # its path is made absolute here, where a relative one means what the caller meant.
 unset MATRIX_MAX_AUTHENTICODE
@@ -117,6 +119,7 @@ mkdir dist
 
 # What makes each package: tested, every workflow that makes one, by the presets' own names;
 # untested, every package preset, whose configure and build presets have its name.
+noun=workflow
 if $tested; then
 	mapfile -t makers < <(for glob in deb 'windows-*' 'linux-*' 'portable-*'; do
 		bash tools/presets.sh workflow "$glob"
@@ -124,25 +127,60 @@ if $tested; then
 	((${#makers[@]})) || release_fail "tools/presets.sh lists no workflow that makes a package"
 	echo "release: the workflows ${makers[*]}, compiling $jobs at a time"
 else
+	noun=presets
 	mapfile -t makers < <(bash tools/presets.sh package)
 	((${#makers[@]})) || release_fail "tools/presets.sh lists no package preset"
 	echo "release: untested, the package presets ${makers[*]}, compiling $jobs at a time"
 fi
 
+# make_package MAKER: the package of MAKER made afresh in its build tree: tested, its
+# workflow; untested, its configure, build and package presets.
+make_package() {
+	if $tested; then
+		cmake --workflow --preset "$1" --fresh
+	else
+		cmake --preset "$1" --fresh -DBUILD_TESTING=OFF &&
+			cmake --build --preset "$1" &&
+			cpack --preset "$1"
+	fi
+}
+
+# The makers share nothing but the source, each in its own build tree, and run side by side,
+# $jobs at a time, in the order listed; what each says goes to its log, shown whole once it
+# ends. Once one fails, no other starts, and the release fails when those still running end.
+declare -A running=() began=()
+failed=()
+next=0
+while :; do
+	while ((next < ${#makers[@]} && ${#running[@]} < jobs && ${#failed[@]} == 0)); do
+		maker=${makers[next]}
+		next=$((next + 1))
+		make_package "$maker" </dev/null >"$work/$maker.log" 2>&1 &
+		running[$!]=$maker
+		began[$maker]=$SECONDS
+	done
+	((${#running[@]})) || break
+	status=0
+	wait -n -p ended "${!running[@]}" || status=$?
+	maker=${running[$ended]}
+	unset "running[$ended]"
+	if ((status == 0)); then
+		echo "release: the $maker $noun passed in $((SECONDS - began[$maker])) s; its log:"
+	else
+		echo "release: the $maker $noun FAILED with status $status after $((SECONDS - began[$maker])) s; its log:"
+		failed+=("$maker")
+	fi
+	cat "$work/$maker.log"
+done
+((${#failed[@]} == 0)) ||
+	release_fail "failed, with their logs above: ${failed[*]}$( ((next == ${#makers[@]})) || echo "; not started: ${makers[*]:next}")"
+
 for maker in "${makers[@]}"; do
 	log=$work/$maker.log
 	if $tested; then
-		echo "release: the $maker workflow"
-		cmake --workflow --preset "$maker" --fresh 2>&1 | tee "$log"
 		# Its build tree is the one its configure step names (the presets' build/NAME).
 		tree=build/$(sed -n 's/^Executing workflow step 1 of [0-9]*: configure preset "\(.*\)"$/\1/p' "$log")
 	else
-		echo "release: the $maker presets, untested"
-		{
-			cmake --preset "$maker" --fresh -DBUILD_TESTING=OFF &&
-				cmake --build --preset "$maker" &&
-				cpack --preset "$maker"
-		} 2>&1 | tee "$log"
 		tree=build/$maker
 	fi
 	[ -f "$tree/CMakeCache.txt" ] || release_fail "$maker configured no build tree at $tree"
