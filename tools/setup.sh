@@ -2,8 +2,10 @@
 # Installs what a lane of this project needs on Debian 12 or 13, and nothing that is there
 # already. This is the one list of packages: the README's commands and CI both use it.
 #
-# usage: bash tools/setup.sh [--print | --current] LANE...
+# usage: bash tools/setup.sh [--print | --current | --workflows] LANE...
 #   --print  the packages of the lanes, one a line, and nothing installed
+#   --workflows  the workflow presets that the lanes serve, as shell patterns (linux-*), one a
+#            line, and nothing installed; the lanes that only others' lanes make up serve none
 #   --current  also those of the lanes' packages that are installed brought up to the version
 #            that the archive has now, as a release is made with: its .buildinfo names those
 #            versions, and a rebuilder can only install what the archive still has
@@ -58,7 +60,8 @@ packages_of() {
 		cppcheck valgrind shellcheck git ;;
 	# qemu-user runs the packaged program on the oldest processor of its architecture.
 	deb) echo "$(packages_of default)" dpkg-dev file lintian man-db qemu-user ;;
-	windows) echo cmake ninja-build tmux g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
+	# binutils: the build's own tests read ELF programs (readelf) on this machine.
+	windows) echo cmake ninja-build tmux binutils g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 		googletest wine wine64 wine32:i386 unzip zip msitools wixl osslsigncode openssl ;;
 	# The compiler of every other architecture, from its row of the table (the column
 	# "compiler"), which ends the script where it cannot be read. Each brings its target's C library (libc6-ARCH-cross), which the emulator
@@ -79,14 +82,38 @@ packages_of() {
 	esac
 }
 
-print=false current=false
+# The workflow presets that a lane serves, each alone: what CI's check lanes holds its packages to.
+workflows_of() {
+	case $1 in
+	default | deb) echo "$1" ;;
+	analysis) echo clang sanitize valgrind ;;
+	windows) echo 'windows-*' ;;
+	cross) echo 'linux-*' 'portable-*' ;;
+	fresh | roots | release | reprotest | all) ;;
+	*)
+		echo "setup: no lane '$1'; the lanes are $lanes and all" >&2
+		return 1
+		;;
+	esac
+}
+
+print=false current=false workflows=false
 case ${1-} in
 --print) print=true && shift ;;
 --current) current=true && shift ;;
+--workflows) workflows=true && shift ;;
 esac
 if (($# == 0)); then
-	echo "usage: bash tools/setup.sh [--print | --current] LANE..." >&2
+	echo "usage: bash tools/setup.sh [--print | --current | --workflows] LANE..." >&2
 	exit 2
+fi
+if $workflows; then
+	for lane in "$@"; do
+		list=$(workflows_of "$lane") || exit 2
+		read -r -a patterns <<<"$list"
+		((${#patterns[@]} == 0)) || printf '%s\n' "${patterns[@]}"
+	done
+	exit 0
 fi
 wanted=()
 for lane in "$@"; do
