@@ -27,6 +27,7 @@ echo /build/ >tree/.gitignore
 	echo '## Map of the tree'
 	echo
 	for folder in man packaging packaging/windows tests tests/e2e tests/e2e/expected; do
+		# shellcheck disable=SC2016 # the backquotes are the map's own
 		printf '| `%s/` | files |\n' "$folder"
 	done
 	echo
@@ -37,9 +38,11 @@ echo /build/ >tree/.gitignore
 # passes where EXPECTED is "-", and otherwise fails, naming the folder EXPECTED as one that the
 # map leaves out.
 tree_map_row() {
-	rm -rf copy && cp -R tree copy || fail "cannot copy the tree"
+	rm -rf copy || fail "cannot remove the last row's copy"
+	cp -R tree copy || fail "cannot copy the tree"
 	for path in $2; do
-		mkdir -p "copy/${path%/*}" && : >"copy/$path" || fail "cannot add $path"
+		mkdir -p "copy/${path%/*}" || fail "cannot add the folder of $path"
+		: >"copy/$path" || fail "cannot add $path"
 	done
 	status=0
 	# Its folder, kept where it fails, goes with this one.
