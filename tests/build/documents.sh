@@ -218,9 +218,18 @@ packaging/windows/README.txt.in|After the key the program exits $key.
 packaging/windows/README.txt.in|it exits $signed, which is $unsigned as an unsigned exit code."
 }
 
+# packagers_own FOLDER: FOLDER, at the top of the source, is one that a packager adds to the
+# unpacked source archive: a build tree, whatever its name (dh's obj-ARCH, say), or Debian's
+# packaging, debian/ with its control and rules.
+packagers_own() {
+	[ -f "$top/$1/CMakeCache.txt" ] ||
+		{ [ "$1" = debian ] && [ -f "$top/debian/control" ] && [ -f "$top/debian/rules" ]; }
+}
+
 # folders: every folder that holds files of the source, one a line, each ending in /, with every
 # folder above it: those of the files that git tracks, in a git work tree; elsewhere (the source
-# archive, say) those of every file but the ones in the folders that .gitignore leaves out.
+# archive, say) those of every file but the ones in the folders that .gitignore leaves out and
+# in those that a packager adds (packagers_own).
 folders() {
 	if [ "$(git -C "$top" -c safe.directory="$top" rev-parse --show-toplevel 2>/dev/null)" = \
 		"$(cd "$top" && pwd -P)" ]; then
@@ -231,6 +240,7 @@ folders() {
 			for folder in .git $ignored; do
 				case $file in "$folder"/*) continue 2 ;; esac
 			done
+			case $file in */*) ! packagers_own "${file%%/*}" || continue ;; esac
 			printf '%s\n' "$file"
 		done
 	fi | awk -F/ '{ path = ""; for (i = 1; i < NF; i++) { path = path $i "/"; print path } }' |
