@@ -85,7 +85,6 @@ expect_run() {
 	fi
 }
 
-
 # expect_files DIR FILE...: DIR holds these files and no others.
 expect_files() {
 	local dir=$1

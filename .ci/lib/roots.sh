@@ -165,7 +165,8 @@ debian_roots() {
 # make_roots: every root of debian_roots in the cache, those that are not fresh there made
 # all at once, with the binfmt_misc handlers that the other machines' roots need registered
 # meanwhile (binfmt.sh, which the caller sources). Each root's log is
-# $scratch/NAME.make_root.log.
+# $scratch/NAME.make_root.log. Their names, one a line, sorted, are then $shared/roots.made,
+# for the checks of the run to read (rooted_names).
 make_roots() {
 	local names name missing=() arch handlers=() start=$SECONDS
 	mapfile -t names < <(debian_roots | LC_ALL=C sort)
@@ -189,7 +190,7 @@ make_roots() {
 		binfmt_restored
 	fi
 	echo "$check: made ${#missing[@]} of the ${#names[@]} roots in $((SECONDS - start)) s"
-	: >"$shared/roots.made"
+	printf '%s\n' "${names[@]}" >"$shared/roots.made"
 }
 
 # rooted: the check reads the roots of the cache: made already in this run, by the CI project's
@@ -200,4 +201,9 @@ rooted() {
 	[ -z "${MATRIX_MAX_CI_SHARED:-}" ] ||
 		fail "this run made no roots: its test make-roots makes them for the checks that call rooted alone on an unindented line (.ci/CMakeLists.txt)"
 	make_roots
+}
+
+# rooted_names: the names of the roots that rooted made or found, one a line, sorted.
+rooted_names() {
+	cat "$shared/roots.made"
 }
